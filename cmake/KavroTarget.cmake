@@ -1,0 +1,35 @@
+# kavro_warnings(TARGET): our code builds warning-free.
+function(kavro_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# kavro_library(NAME SOURCES ... [DEPS ...]): one static library for one folder,
+# whose headers are included as "<folder>/<header>.h" from the repository root.
+function(kavro_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  kavro_warnings(${name})
+endfunction()
+
+# kavro_test(NAME SOURCES ... [DEPS ...] [DBUS]): one GoogleTest executable under CTest.
+# Qt tests run on the offscreen platform; DBUS tests get a private session bus.
+function(kavro_test name)
+  cmake_parse_arguments(ARG "DBUS" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  kavro_warnings(${name})
+  if(ARG_DBUS)
+    add_test(NAME ${name} COMMAND dbus-run-session -- $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OMP_THREAD_LIMIT=1;KAVRO_SOURCE_DIR=${PROJECT_SOURCE_DIR};KAVRO_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
