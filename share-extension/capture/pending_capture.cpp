@@ -1,0 +1,157 @@
+#include "share-extension/capture/pending_capture.h"
+
+#include "platform/foundation/iso8601.h"
+#include "platform/foundation/trimming.h"
+#include "platform/widgetkit/widget_center.h"
+#include "shared/shared_store.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <mutex>
+
+namespace kavro {
+
+namespace {
+
+using Destination = KavroExtensionPendingCapture::Destination;
+
+const QString kId = QStringLiteral("id");
+const QString kText = QStringLiteral("text");
+const QString kDestination = QStringLiteral("destination");
+const QString kCreatedAt = QStringLiteral("createdAt");
+
+// The 36-character hyphenated form only: QUuid alone would also take braces.
+std::optional<QUuid> parseUuid(const QString& text) {
+    static const QRegularExpression form(QStringLiteral(
+        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    if (!form.match(text).hasMatch()) {
+        return std::nullopt;
+    }
+    return QUuid::fromString(text);
+}
+
+std::optional<KavroExtensionPendingCapture> decodeRecord(const QJsonValue& value) {
+    if (!value.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject object = value.toObject();
+    const QJsonValue id = object.value(kId);
+    const QJsonValue text = object.value(kText);
+    const QJsonValue destination = object.value(kDestination);
+    const QJsonValue createdAt = object.value(kCreatedAt);
+    if (!id.isString() || !text.isString() || !destination.isString() || !createdAt.isString()) {
+        return std::nullopt;
+    }
+    const auto uuid = parseUuid(id.toString());
+    const auto target = KavroExtensionPendingCapture::destinationFromRawValue(destination.toString());
+    const auto date = foundation::parseInternetDateTime(createdAt.toString());
+    if (!uuid || !target || !date) {
+        return std::nullopt;
+    }
+    return KavroExtensionPendingCapture{*uuid, text.toString(), *target, *date};
+}
+
+}  // namespace
+
+QString KavroExtensionPendingCapture::rawValue(Destination destination) {
+    switch (destination) {
+        case Destination::inbox:
+            return QStringLiteral("inbox");
+        case Destination::memory:
+            return QStringLiteral("memory");
+        case Destination::ask:
+            return QStringLiteral("ask");
+    }
+    Q_UNREACHABLE();
+}
+
+std::optional<Destination> KavroExtensionPendingCapture::destinationFromRawValue(QStringView raw) {
+    for (Destination destination : allDestinations()) {
+        if (raw == rawValue(destination)) {
+            return destination;
+        }
+    }
+    return std::nullopt;
+}
+
+const std::vector<Destination>& KavroExtensionPendingCapture::allDestinations() {
+    static const std::vector<Destination> all{Destination::inbox, Destination::memory,
+                                              Destination::ask};
+    return all;
+}
+
+std::vector<KavroExtensionPendingCapture> decodePendingCaptures(
+    const std::optional<QByteArray>& bytes) {
+    if (!bytes) {
+        return {};
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+        return {};
+    }
+    const QJsonArray array = document.array();
+    std::vector<KavroExtensionPendingCapture> queue;
+    queue.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        auto record = decodeRecord(element);
+        if (!record) {
+            return {};
+        }
+        queue.push_back(std::move(*record));
+    }
+    return queue;
+}
+
+std::optional<QByteArray> encodePendingCaptures(
+    const std::vector<KavroExtensionPendingCapture>& queue) {
+    QJsonArray array;
+    for (const KavroExtensionPendingCapture& record : queue) {
+        if (!record.createdAt.isValid()) {
+            return std::nullopt;
+        }
+        QJsonObject object;
+        object.insert(kId, record.id.toString(QUuid::WithoutBraces).toUpper());
+        object.insert(kText, record.text);
+        object.insert(kDestination, KavroExtensionPendingCapture::rawValue(record.destination));
+        object.insert(kCreatedAt, foundation::formatInternetDateTime(record.createdAt));
+        array.append(object);
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+void appendPendingCapture(const QString& text, Destination destination) {
+    std::vector<KavroExtensionPendingCapture> queue =
+        decodePendingCaptures(KavroSharedStore::readData(KavroSharedStore::pendingCapturesKey));
+
+    // The stored form keeps whole seconds; the record in memory does too, so it reads back equal.
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    queue.insert(queue.begin(),
+                 KavroExtensionPendingCapture{QUuid::createUuid(), text, destination, now});
+    if (queue.size() > static_cast<size_t>(maxPendingCaptures)) {
+        queue.resize(maxPendingCaptures);
+    }
+
+    if (const auto bytes = encodePendingCaptures(queue)) {
+        KavroSharedStore::writeData(*bytes, KavroSharedStore::pendingCapturesKey);
+    }
+}
+
+void enqueuePendingCapture(const QString& text, Destination destination) {
+    const QString note = foundation::trimmed(text);
+    if (note.isEmpty()) {
+        return;
+    }
+    {
+        std::lock_guard lock(storeLock());
+        appendPendingCapture(note, destination);
+    }
+    // Outside the lock: the widget host answers the reload by loading the snapshot, which takes
+    // the same lock in a process that hosts both.
+    widgetkit::WidgetCenter::shared().reloadAllTimelines();
+}
+
+}  // namespace kavro

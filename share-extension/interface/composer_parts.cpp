@@ -1,0 +1,415 @@
+#include "share-extension/interface/composer_parts.h"
+
+#include <QButtonGroup>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScreen>
+#include <QStyleOptionFocusRect>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace kavro::composer {
+
+namespace {
+
+// Saves the painter's pen, brush, transform and clip, and restores them on scope exit.
+class PainterStateGuard {
+public:
+    explicit PainterStateGuard(QPainter& painter) : painter_(painter) { painter_.save(); }
+    ~PainterStateGuard() { painter_.restore(); }
+    PainterStateGuard(const PainterStateGuard&) = delete;
+    PainterStateGuard& operator=(const PainterStateGuard&) = delete;
+
+private:
+    QPainter& painter_;
+};
+
+// The platform's default control text size.
+constexpr qreal controlPoints = 13;
+
+// The stand-in symbol set: Material Icons ligatures for the symbol names the extensions use.
+const QHash<QString, QString>& symbolTable() {
+    static const QHash<QString, QString> table = {
+        {QStringLiteral("brain.head.profile"), QStringLiteral("psychology")},
+        {QStringLiteral("brain"), QStringLiteral("psychology_alt")},
+        {QStringLiteral("calendar.badge.clock"), QStringLiteral("pending_actions")},
+        {QStringLiteral("flame.fill"), QStringLiteral("local_fire_department")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("check_circle")},
+        {QStringLiteral("circle"), QStringLiteral("radio_button_unchecked")},
+        {QStringLiteral("timer"), QStringLiteral("timer")},
+        {QStringLiteral("sparkles"), QStringLiteral("auto_awesome")},
+        {QStringLiteral("plus"), QStringLiteral("add")},
+        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("verified")},
+        {QStringLiteral("plus.bubble.fill"), QStringLiteral("add_comment")},
+        {QStringLiteral("tray.and.arrow.down.fill"), QStringLiteral("move_to_inbox")},
+        {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("find_in_page")},
+        {QStringLiteral("text.viewfinder"), QStringLiteral("document_scanner")},
+    };
+    return table;
+}
+
+qreal logicalDpi() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
+}
+
+// One segment of a SegmentedPicker: plain text, and a raised face while checked.
+class SegmentButton : public QAbstractButton {
+public:
+    explicit SegmentButton(QWidget* parent) : QAbstractButton(parent) {
+        setCheckable(true);
+        setFont(systemFont(controlPoints));
+        setFocusPolicy(Qt::TabFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 20, 24};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF face = QRectF(rect()).adjusted(2, 2, -2, -2);
+        if (isChecked()) {
+            PainterStateGuard guard(painter);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, 28));
+            painter.drawPath(continuousRoundedRect(face.translated(0, 0.5), 5));
+            painter.setBrush(palette().color(QPalette::Base));
+            painter.drawPath(continuousRoundedRect(face, 5));
+        } else if (isDown()) {
+            PainterStateGuard guard(painter);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(secondaryColor(palette(), 0.12));
+            painter.drawPath(continuousRoundedRect(face, 5));
+        }
+        if (hasFocus()) {
+            PainterStateGuard guard(painter);
+            QColor ring = palette().color(QPalette::Highlight);
+            ring.setAlphaF(0.6);
+            painter.setPen(QPen(ring, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(continuousRoundedRect(face, 5));
+        }
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+}  // namespace
+
+QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius) {
+    // Control points of one corner of the continuous curve, in radii from the corner.
+    constexpr qreal reach = 1.52866483;
+    const qreal r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2 / reach);
+    const qreal l = rect.left(), t = rect.top(), rt = rect.right(), b = rect.bottom();
+    QPainterPath path;
+    if (r <= 0) {
+        path.addRect(rect);
+        return path;
+    }
+    // Walks one corner: `corner` is the rectangle's corner, `along` points from the corner
+    // along the incoming edge, `out` along the outgoing edge.
+    auto turn = [&](QPointF corner, QPointF along, QPointF out) {
+        auto at = [&](qreal a, qreal o) { return corner + along * (a * r) + out * (o * r); };
+        path.cubicTo(at(1.08849299, 0), at(0.86840370, 0), at(0.63149379, 0.07491139));
+        path.cubicTo(at(0.37282383, 0.16905956), at(0.16905956, 0.37282383),
+                     at(0.07491139, 0.63149379));
+        path.cubicTo(at(0, 0.86840370), at(0, 1.08849299), at(0, reach));
+    };
+    path.moveTo(l + reach * r, t);
+    path.lineTo(rt - reach * r, t);
+    turn({rt, t}, {-1, 0}, {0, 1});
+    path.lineTo(rt, b - reach * r);
+    turn({rt, b}, {0, -1}, {-1, 0});
+    path.lineTo(l + reach * r, b);
+    turn({l, b}, {1, 0}, {0, -1});
+    path.lineTo(l, t + reach * r);
+    turn({l, t}, {0, 1}, {1, 0});
+    path.closeSubpath();
+    return path;
+}
+
+QFont systemFont(qreal points, QFont::Weight weight) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC")});
+    font.setPointSizeF(points * 72.0 / logicalDpi());
+    font.setWeight(weight);
+    return font;
+}
+
+QString symbolLigature(const QString& symbolName) {
+    return symbolTable().value(symbolName, symbolName);
+}
+
+QFont symbolFont(qreal points) {
+    QFont font(QStringLiteral("Material Icons"));
+    font.setPointSizeF(points * 72.0 / logicalDpi());
+    return font;
+}
+
+QColor secondaryColor(const QPalette& palette, qreal opacity) {
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(0.55 * opacity);
+    return color;
+}
+
+SymbolLabel::SymbolLabel(qreal points, QWidget* parent) : QLabel(parent) {
+    // A symbol sits a little larger than the text it accompanies, as the platform's do.
+    setFont(symbolFont(points * 1.2));
+    setAlignment(Qt::AlignCenter);
+}
+
+void SymbolLabel::setSymbol(const QString& symbolName) {
+    symbol_ = symbolName;
+    setText(symbolLigature(symbolName));
+}
+
+void useSecondaryText(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, secondaryColor(palette));
+    widget->setPalette(palette);
+}
+
+SymbolTextLabel::SymbolTextLabel(qreal points, QFont::Weight weight, QWidget* parent)
+    : QWidget(parent), icon_(new SymbolLabel(points, this)), text_(new QLabel(this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(icon_);
+    layout->addWidget(text_);
+    text_->setFont(systemFont(points, weight));
+    text_->setTextFormat(Qt::PlainText);
+}
+
+IconTile::IconTile(const QString& symbolName, QWidget* parent)
+    : QWidget(parent), symbol_(symbolName) {
+    setFixedSize(32, 32);
+}
+
+void IconTile::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF tile(0, 0, 32, 32);
+    QLinearGradient gradient(tile.topLeft(), tile.bottomRight());
+    gradient.setColorAt(0, QColor::fromRgbF(0.36f, 0.45f, 0.98f));
+    gradient.setColorAt(1, QColor::fromRgbF(0.56f, 0.38f, 0.96f));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawPath(continuousRoundedRect(tile, 9));
+    QFont font = symbolFont(16 * 1.25);
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(tile, Qt::AlignCenter, symbolLigature(symbol_));
+}
+
+ActivityIndicator::ActivityIndicator(QWidget* parent) : QWidget(parent) {
+    setFixedSize(sizeHint());
+    timer_.setInterval(1000 / 12);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        phase_ = (phase_ + 1) % 12;
+        update();
+    });
+}
+
+void ActivityIndicator::showEvent(QShowEvent*) { timer_.start(); }
+
+void ActivityIndicator::hideEvent(QHideEvent*) { timer_.stop(); }
+
+void ActivityIndicator::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal side = std::min(width(), height());
+    painter.translate(width() / 2.0, height() / 2.0);
+    const qreal outer = side / 2 - 1, inner = outer * 0.45, thickness = side / 11;
+    QColor color = palette().color(QPalette::WindowText);
+    for (int spoke = 0; spoke < 12; ++spoke) {
+        // The leading spoke is the darkest; the trail fades over the next eleven.
+        const int age = (phase_ - spoke + 12) % 12;
+        color.setAlphaF(0.85 - 0.65 * age / 11.0);
+        PainterStateGuard guard(painter);
+        painter.rotate(spoke * 30.0);
+        painter.setPen(QPen(color, thickness, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(0, -inner), QPointF(0, -outer + thickness / 2));
+    }
+}
+
+EditorFrame::EditorFrame(QWidget* parent) : QWidget(parent), editor_(new QPlainTextEdit(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(editor_);
+    editor_->setFrameShape(QFrame::NoFrame);
+    editor_->setFont(systemFont(13.5));
+    editor_->setBackgroundVisible(false);
+    editor_->viewport()->setAutoFillBackground(false);
+    editor_->setAutoFillBackground(false);
+    editor_->setTabChangesFocus(true);
+    // The editor itself is framed between 120 and 200 points high; the padding adds 12.
+    setMinimumHeight(120 + 12);
+    setMaximumHeight(200 + 12);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void EditorFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = rect();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(secondaryColor(palette(), 0.08));
+    painter.drawPath(continuousRoundedRect(bounds, 12));
+    // The hairline lies wholly inside the shape: stroke the shape inset by half its width.
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(secondaryColor(palette(), 0.18), 1));
+    painter.drawPath(continuousRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 12 - 0.5));
+}
+
+BorderlessButton::BorderlessButton(QWidget* parent) : QAbstractButton(parent) {
+    setFont(systemFont(controlPoints));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+QSize BorderlessButton::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 8, metrics.height() + 6};
+}
+
+void BorderlessButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    qreal opacity = isEnabled() ? 1.0 : 0.4;
+    if (isDown()) {
+        opacity *= 1.5;
+    }
+    painter.setPen(secondaryColor(palette(), opacity));
+    painter.drawText(rect(), Qt::AlignCenter, text());
+    if (hasFocus()) {
+        QColor ring = palette().color(QPalette::Highlight);
+        ring.setAlphaF(0.6);
+        painter.setPen(QPen(ring, 2));
+        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5));
+    }
+}
+
+ProminentButton::ProminentButton(QWidget* parent) : QAbstractButton(parent) {
+    setFont(systemFont(13.5, QFont::DemiBold));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ProminentButton::setSymbol(const QString& symbolName) {
+    symbol_ = symbolName;
+    updateGeometry();
+    update();
+}
+
+namespace {
+constexpr int labelGap = 5;
+}
+
+QSize ProminentButton::sizeHint() const {
+    const QFontMetrics textMetrics(font());
+    const QFontMetrics symbolMetrics(symbolFont(13.5 * 1.2));
+    const int labelWidth = symbolMetrics.horizontalAdvance(symbolLigature(symbol_)) + labelGap +
+                           textMetrics.horizontalAdvance(text());
+    const int labelHeight = std::max(textMetrics.height(), symbolMetrics.height());
+    // The label's own padding (14 by 8) plus the bordered button's chrome.
+    return {labelWidth + 2 * 14 + 4, labelHeight + 2 * 8 + 2};
+}
+
+void ProminentButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF face = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QColor fill = palette().color(QPalette::Highlight);
+    QColor ink = palette().color(QPalette::HighlightedText);
+    if (!isEnabled()) {
+        fill = secondaryColor(palette(), 0.22);
+        ink = secondaryColor(palette(), 0.9);
+    } else if (isDown()) {
+        fill = fill.darker(115);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawPath(continuousRoundedRect(face, 8));
+    if (hasFocus()) {
+        QColor ring = palette().color(QPalette::Highlight);
+        ring.setAlphaF(0.45);
+        painter.setPen(QPen(ring, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(-0, 0, 0, 0), 9));
+    }
+
+    const QFont symbol = symbolFont(13.5 * 1.2);
+    const QString glyph = symbolLigature(symbol_);
+    const QFontMetricsF symbolMetrics(symbol);
+    const QFontMetricsF textMetrics(font());
+    const qreal symbolWidth = symbolMetrics.horizontalAdvance(glyph);
+    const qreal total = symbolWidth + labelGap + textMetrics.horizontalAdvance(text());
+    const qreal left = face.center().x() - total / 2;
+    painter.setPen(ink);
+    painter.setFont(symbol);
+    painter.drawText(QRectF(left, face.top(), symbolWidth, face.height()), Qt::AlignCenter, glyph);
+    painter.setFont(font());
+    painter.drawText(QRectF(left + symbolWidth + labelGap, face.top(), total, face.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+SegmentedPicker::SegmentedPicker(int segmentCount, QWidget* parent)
+    : QWidget(parent), group_(new QButtonGroup(this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int index = 0; index < segmentCount; ++index) {
+        auto* segment = new SegmentButton(this);
+        group_->addButton(segment, index);
+        layout->addWidget(segment, 1);
+        segments_.push_back(segment);
+    }
+    group_->setExclusive(true);
+    connect(group_, &QButtonGroup::idClicked, this, &SegmentedPicker::activated);
+    // The hairlines between segments depend on which one is checked.
+    connect(group_, &QButtonGroup::idToggled, this, [this] { update(); });
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void SegmentedPicker::setSegmentText(int index, const QString& text) {
+    segments_.at(index)->setText(text);
+}
+
+void SegmentedPicker::setCurrentIndex(int index) {
+    if (QAbstractButton* button = group_->button(index); button != nullptr) {
+        button->setChecked(true);
+    }
+    update();
+}
+
+int SegmentedPicker::currentIndex() const { return group_->checkedId(); }
+
+void SegmentedPicker::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(secondaryColor(palette(), 0.14));
+    painter.drawPath(continuousRoundedRect(rect(), 7));
+    // Hairlines between two unchecked neighbours; a checked segment's face separates itself.
+    const int checked = currentIndex();
+    painter.setPen(QPen(secondaryColor(palette(), 0.35), 1));
+    for (std::size_t index = 1; index < segments_.size(); ++index) {
+        if (static_cast<int>(index) == checked || static_cast<int>(index) - 1 == checked) {
+            continue;
+        }
+        const qreal x = segments_[index]->geometry().left() + 0.5;
+        painter.drawLine(QPointF(x, 6), QPointF(x, height() - 6));
+    }
+}
+
+}  // namespace kavro::composer

@@ -1,0 +1,246 @@
+#include "share-extension/interface/composer_view.h"
+
+#include "platform/foundation/trimming.h"
+#include "share-extension/interface/composer_parts.h"
+#include "share-extension/interface/composer_texts.h"
+#include "shared/shared_store.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <mutex>
+
+namespace kavro {
+
+using Destination = KavroExtensionPendingCapture::Destination;
+
+namespace {
+
+// The language flag as the host app last published it. Read afresh on every build: the host
+// app may switch languages between two runs, and nothing here is told when it does.
+bool storedInterfaceIsEnglish() {
+    std::lock_guard lock(storeLock());
+    return KavroSharedStore::loadSnapshot().isEnglish;
+}
+
+// The note in the form the editor holds it: Qt's text document turns "\r\n", a lone "\r" and
+// the paragraph separator into one line feed each.
+QString editorForm(const QString& text) {
+    QString form = text;
+    form.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    form.replace(QChar(u'\r'), QChar(u'\n'));
+    form.replace(QChar::ParagraphSeparator, QChar(u'\n'));
+    return form;
+}
+
+// The editor's text with everything the user typed; unlike toPlainText() this keeps
+// no-break spaces and line separators as they are.
+QString editorText(const QPlainTextEdit& editor) {
+    QString text = editor.document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QChar(u'\n'));
+    return text;
+}
+
+int destinationIndex(Destination destination) {
+    const auto& all = KavroExtensionPendingCapture::allDestinations();
+    return static_cast<int>(std::find(all.begin(), all.end(), destination) - all.begin());
+}
+
+// What one build shows, gathered from the model in a single tracked pass.
+struct ComposerContent {
+    bool isExtracting;
+    qint64 ocrLineCount;
+    qint64 attachedSourceCount;
+    Destination destination;
+    QString noteText;
+};
+
+}  // namespace
+
+KavroShareComposerView::KavroShareComposerView(std::shared_ptr<KavroSharePayloadModel> model,
+                                               std::function<void()> onCommit,
+                                               std::function<void()> onCancel, QWidget* parent)
+    : QWidget(parent),
+      model_(std::move(model)),
+      noteText_(model_->noteTextBinding()),
+      destination_(model_->destinationBinding()),
+      onCommit_(std::move(onCommit)),
+      onCancel_(std::move(onCancel)),
+      tracker_([this] { build(); }) {
+    setObjectName(QStringLiteral("composer"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(18, 18, 18, 18);
+    root->setSpacing(14);
+    // The content sits in the middle of the window when it is shorter than the window (while
+    // extracting); the editor takes the height otherwise.
+    root->addStretch();
+
+    // Header.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    header->addWidget(new composer::IconTile(QStringLiteral("brain.head.profile"), this));
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    title_ = new QLabel(this);
+    title_->setFont(composer::systemFont(16, QFont::Bold));
+    subtitle_ = new QLabel(this);
+    subtitle_->setFont(composer::systemFont(11.5));
+    composer::useSecondaryText(subtitle_);
+    titles->addWidget(title_);
+    titles->addWidget(subtitle_);
+    header->addLayout(titles);
+    header->addStretch();
+    cancel_ = new composer::BorderlessButton(this);
+    cancel_->setObjectName(QStringLiteral("cancelButton"));
+    header->addWidget(cancel_);
+    root->addLayout(header);
+
+    // Work area: the progress row while extracting, the editor afterwards.
+    progressRow_ = new QWidget(this);
+    progressRow_->setObjectName(QStringLiteral("progressRow"));
+    progressRow_->setMinimumHeight(110);
+    auto* progress = new QHBoxLayout(progressRow_);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(8);
+    indicator_ = new composer::ActivityIndicator(progressRow_);
+    progressText_ = new QLabel(progressRow_);
+    progressText_->setFont(composer::systemFont(12.5));
+    composer::useSecondaryText(progressText_);
+    progress->addStretch();
+    progress->addWidget(indicator_);
+    progress->addWidget(progressText_);
+    progress->addStretch();
+    root->addWidget(progressRow_);
+
+    editorFrame_ = new composer::EditorFrame(this);
+    editor_ = editorFrame_->editor();
+    editor_->setObjectName(QStringLiteral("noteEditor"));
+    root->addWidget(editorFrame_, 1);
+
+    // Counters.
+    countersRow_ = new QWidget(this);
+    countersRow_->setObjectName(QStringLiteral("countersRow"));
+    composer::useSecondaryText(countersRow_);
+    auto* counters = new QHBoxLayout(countersRow_);
+    counters->setContentsMargins(0, 0, 0, 0);
+    counters->setSpacing(8);
+    sources_ = new composer::SymbolTextLabel(11, QFont::Medium, countersRow_);
+    sources_->setObjectName(QStringLiteral("sourcesLabel"));
+    sources_->setSymbol(QStringLiteral("doc.text.magnifyingglass"));
+    recognisedLines_ = new composer::SymbolTextLabel(11, QFont::Medium, countersRow_);
+    recognisedLines_->setObjectName(QStringLiteral("recognisedLinesLabel"));
+    recognisedLines_->setSymbol(QStringLiteral("text.viewfinder"));
+    counters->addWidget(sources_);
+    counters->addWidget(recognisedLines_);
+    counters->addStretch();
+    root->addWidget(countersRow_);
+
+    // Destination picker.
+    auto* pickerRow = new QHBoxLayout;
+    pickerRow->setSpacing(8);
+    pickerLabel_ = new QLabel(this);
+    pickerLabel_->setFont(composer::systemFont(13));
+    picker_ = new composer::SegmentedPicker(
+        static_cast<int>(KavroExtensionPendingCapture::allDestinations().size()), this);
+    picker_->setObjectName(QStringLiteral("destinationPicker"));
+    pickerRow->addWidget(pickerLabel_);
+    pickerRow->addWidget(picker_, 1);
+    root->addLayout(pickerRow);
+
+    // Footer.
+    auto* footer = new QHBoxLayout;
+    footer->addStretch();
+    commit_ = new composer::ProminentButton(this);
+    commit_->setObjectName(QStringLiteral("commitButton"));
+    footer->addWidget(commit_);
+    root->addLayout(footer);
+    root->addStretch();
+
+    connect(cancel_, &QAbstractButton::clicked, this, [this] {
+        if (onCancel_) {
+            onCancel_();
+        }
+    });
+    connect(commit_, &QAbstractButton::clicked, this, [this] {
+        if (onCommit_) {
+            onCommit_();
+        }
+    });
+    connect(picker_, &composer::SegmentedPicker::activated, this, [this](int index) {
+        destination_.set(KavroExtensionPendingCapture::allDestinations().at(index));
+    });
+    connect(editor_, &QPlainTextEdit::textChanged, this,
+            &KavroShareComposerView::editorTextChanged);
+
+    build();
+}
+
+KavroShareComposerView::~KavroShareComposerView() {
+    // The model may outlive this view (a running extraction holds it): stop its callbacks
+    // before the widgets they would touch are gone.
+    tracker_.cancel();
+}
+
+void KavroShareComposerView::build() {
+    const ComposerContent content = tracker_.track([this] {
+        return ComposerContent{
+            .isExtracting = model_->isExtracting(),
+            .ocrLineCount = model_->ocrLineCount(),
+            .attachedSourceCount = model_->attachedSourceCount(),
+            .destination = destination_.get(),
+            .noteText = noteText_.get(),
+        };
+    });
+    const bool english = storedInterfaceIsEnglish();
+    const KavroComposerTexts texts = composerTexts(english);
+
+    title_->setText(texts.title);
+    subtitle_->setText(texts.subtitle);
+    cancel_->setText(texts.cancel);
+    cancel_->setEnabled(true);
+
+    progressRow_->setVisible(content.isExtracting);
+    progressText_->setText(texts.progress);
+    editorFrame_->setVisible(!content.isExtracting);
+    showNote(content.noteText);
+
+    sources_->setVisible(content.attachedSourceCount > 0);
+    sources_->setText(sourcesText(content.attachedSourceCount, english));
+    recognisedLines_->setVisible(content.ocrLineCount > 0);
+    recognisedLines_->setText(recognisedLinesText(content.ocrLineCount, english));
+    countersRow_->setVisible(content.attachedSourceCount > 0 || content.ocrLineCount > 0);
+
+    pickerLabel_->setText(texts.pickerLabel);
+    picker_->setSegmentText(destinationIndex(Destination::inbox), texts.inboxSegment);
+    picker_->setSegmentText(destinationIndex(Destination::memory), texts.memorySegment);
+    picker_->setSegmentText(destinationIndex(Destination::ask), texts.askSegment);
+    picker_->setCurrentIndex(destinationIndex(content.destination));
+
+    commit_->setSymbol(commitSymbol(content.destination));
+    commit_->setText(commitText(content.destination, english));
+    commit_->setEnabled(!foundation::trimmed(content.noteText).isEmpty() && !content.isExtracting);
+}
+
+void KavroShareComposerView::showNote(const QString& noteText) {
+    // Replacing the editor's text would throw away the cursor, the selection and the undo
+    // history, so it happens only when the model's note is not what the editor already holds
+    // (the extraction's note arriving; never the echo of the user's own typing).
+    if (editorForm(noteText) == editorText(*editor_)) {
+        return;
+    }
+    showingNote_ = true;
+    editor_->setPlainText(noteText);
+    showingNote_ = false;
+}
+
+void KavroShareComposerView::editorTextChanged() {
+    if (showingNote_) {
+        return;
+    }
+    noteText_.set(editorText(*editor_));
+}
+
+}  // namespace kavro
