@@ -2,59 +2,154 @@
 
 #include "platform/foundation/iso8601.h"
 
-#include <QCborValue>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
-#include <cmath>
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <functional>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 
 namespace kavro {
 namespace {
 
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+// --- numbers ----------------------------------------------------------------------------
+
+// The exact value of a JSON number's text when it is an integer that fits a signed 64-bit
+// integer ("4.0", "1e3", "-9223372036854775808"); nothing for "4.5", "1e-1" or
+// "-9223372036854775809". Works on the digits, because a double cannot tell those apart.
+std::optional<qint64> exactInteger(std::string_view text) {
+    std::size_t i = 0;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (negative) {
+        ++i;
+    }
+    std::string digits;
+    long long exponent = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        digits += text[i];
+    }
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+            digits += text[i];
+            --exponent;
+        }
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        const bool negativeExponent = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            ++i;
+        }
+        long long value = 0;
+        for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+            value = std::min<long long>(value * 10 + (text[i] - '0'), 1'000'000);
+        }
+        exponent += negativeExponent ? -value : value;
+    }
+    if (i != text.size()) {
+        return std::nullopt;
+    }
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    if (digits.empty()) {
+        return 0;
+    }
+    while (digits.back() == '0') {
+        digits.pop_back();
+        ++exponent;
+    }
+    if (exponent < 0 || static_cast<long long>(digits.size()) + exponent > 19) {
+        return std::nullopt;
+    }
+    __int128 value = 0;
+    for (char c : digits) {
+        value = value * 10 + (c - '0');
+    }
+    for (long long e = 0; e < exponent; ++e) {
+        value *= 10;
+    }
+    if (negative) {
+        value = -value;
+    }
+    if (value < std::numeric_limits<qint64>::min() || value > std::numeric_limits<qint64>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<qint64>(value);
+}
+
+// Builds the document like the library's own DOM parser, except that numbers written with a
+// fraction or an exponent become integers when their exact value is one.
+class ExactNumberDomParser : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    using json_sax_dom_parser::json_sax_dom_parser;
+
+    bool number_float(Json::number_float_t value, const Json::string_t& text) {
+        if (const auto integer = exactInteger(text)) {
+            return json_sax_dom_parser::number_integer(*integer);
+        }
+        return json_sax_dom_parser::number_float(value, text);
+    }
+};
+
+std::optional<Json> parseDocument(const QByteArray& bytes) {
+    Json document;
+    ExactNumberDomParser parser(document, false);
+    const bool ok = Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &parser);
+    if (!ok || parser.is_errored() || !document.is_object()) {
+        return std::nullopt;
+    }
+    return document;
+}
+
 // --- reading ----------------------------------------------------------------------------
 // Each reader returns nothing on the first value that breaks the rules; the caller then
-// drops the whole document.
+// drops the whole document. A missing key and JSON null are alike.
 
-std::optional<QString> readString(const QJsonObject& object, QLatin1StringView key) {
-    const QJsonValue value = object.value(key);
-    if (!value.isString()) {
-        return std::nullopt;
-    }
-    return value.toString();
+const Json* member(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
 }
 
-std::optional<bool> readBool(const QJsonObject& object, QLatin1StringView key) {
-    const QJsonValue value = object.value(key);
-    if (!value.isBool()) {
+std::optional<QString> readString(const Json& object, const char* key) {
+    const Json* value = member(object, key);
+    if (value == nullptr || !value->is_string()) {
         return std::nullopt;
     }
-    return value.toBool();
+    return QString::fromStdString(value->get_ref<const std::string&>());
 }
 
-// A JSON number with an integral value that fits a signed 64-bit integer. The parser keeps
-// integer literals exactly when they fit; anything else arrives as a double.
-std::optional<qint64> readInteger(const QJsonObject& object, QLatin1StringView key) {
-    const QJsonValue value = object.value(key);
-    if (!value.isDouble()) {
+std::optional<bool> readBool(const Json& object, const char* key) {
+    const Json* value = member(object, key);
+    if (value == nullptr || !value->is_boolean()) {
         return std::nullopt;
     }
-    const QCborValue number = QCborValue::fromJsonValue(value);
-    if (number.isInteger()) {
-        return number.toInteger();
-    }
-    const double d = number.toDouble();
-    // 2^63 is exactly representable; every double below it in magnitude fits.
-    constexpr double limit = 9223372036854775808.0;
-    if (!std::isfinite(d) || std::trunc(d) != d || d < -limit || d >= limit) {
-        return std::nullopt;
-    }
-    return static_cast<qint64>(d);
+    return value->get<bool>();
 }
 
-std::optional<QDateTime> readTimestamp(const QJsonObject& object, QLatin1StringView key) {
+std::optional<qint64> readInteger(const Json& object, const char* key) {
+    const Json* value = member(object, key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (value->is_number_unsigned()) {
+        const auto u = value->get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) {
+            return std::nullopt;
+        }
+        return static_cast<qint64>(u);
+    }
+    if (value->is_number_integer()) {
+        return value->get<std::int64_t>();
+    }
+    return std::nullopt;
+}
+
+std::optional<QDateTime> readTimestamp(const Json& object, const char* key) {
     const auto text = readString(object, key);
     if (!text) {
         return std::nullopt;
@@ -62,47 +157,44 @@ std::optional<QDateTime> readTimestamp(const QJsonObject& object, QLatin1StringV
     return foundation::parseInternetDateTime(*text);
 }
 
-std::optional<KavroWidgetTaskPreview> readTask(const QJsonValue& value) {
-    if (!value.isObject()) {
+std::optional<KavroWidgetTaskPreview> readTask(const Json& o) {
+    if (!o.is_object()) {
         return std::nullopt;
     }
-    const QJsonObject o = value.toObject();
-    auto id = readString(o, QLatin1StringView("id"));
-    auto title = readString(o, QLatin1StringView("title"));
-    auto project = readString(o, QLatin1StringView("project"));
-    auto dueText = readString(o, QLatin1StringView("dueText"));
-    auto isHighPriority = readBool(o, QLatin1StringView("isHighPriority"));
+    auto id = readString(o, "id");
+    auto title = readString(o, "title");
+    auto project = readString(o, "project");
+    auto dueText = readString(o, "dueText");
+    auto isHighPriority = readBool(o, "isHighPriority");
     if (!id || !title || !project || !dueText || !isHighPriority) {
         return std::nullopt;
     }
     return KavroWidgetTaskPreview{*id, *title, *project, *dueText, *isHighPriority};
 }
 
-std::optional<KavroWidgetScheduleItem> readScheduleItem(const QJsonValue& value) {
-    if (!value.isObject()) {
+std::optional<KavroWidgetScheduleItem> readScheduleItem(const Json& o) {
+    if (!o.is_object()) {
         return std::nullopt;
     }
-    const QJsonObject o = value.toObject();
-    auto id = readString(o, QLatin1StringView("id"));
-    auto title = readString(o, QLatin1StringView("title"));
-    auto timeLabel = readString(o, QLatin1StringView("timeLabel"));
-    auto durationMinutes = readInteger(o, QLatin1StringView("durationMinutes"));
-    auto project = readString(o, QLatin1StringView("project"));
+    auto id = readString(o, "id");
+    auto title = readString(o, "title");
+    auto timeLabel = readString(o, "timeLabel");
+    auto durationMinutes = readInteger(o, "durationMinutes");
+    auto project = readString(o, "project");
     if (!id || !title || !timeLabel || !durationMinutes || !project) {
         return std::nullopt;
     }
     return KavroWidgetScheduleItem{*id, *title, *timeLabel, *durationMinutes, *project};
 }
 
-std::optional<KavroWidgetHabitPreview> readHabit(const QJsonValue& value) {
-    if (!value.isObject()) {
+std::optional<KavroWidgetHabitPreview> readHabit(const Json& o) {
+    if (!o.is_object()) {
         return std::nullopt;
     }
-    const QJsonObject o = value.toObject();
-    auto id = readString(o, QLatin1StringView("id"));
-    auto title = readString(o, QLatin1StringView("title"));
-    auto streak = readInteger(o, QLatin1StringView("streak"));
-    auto isCompletedToday = readBool(o, QLatin1StringView("isCompletedToday"));
+    auto id = readString(o, "id");
+    auto title = readString(o, "title");
+    auto streak = readInteger(o, "streak");
+    auto isCompletedToday = readBool(o, "isCompletedToday");
     if (!id || !title || !streak || !isCompletedToday) {
         return std::nullopt;
     }
@@ -111,19 +203,18 @@ std::optional<KavroWidgetHabitPreview> readHabit(const QJsonValue& value) {
 
 // A list of rows; `optional` lists read absent or null as empty.
 template <typename Row, typename Reader>
-std::optional<std::vector<Row>> readRows(const QJsonObject& object, QLatin1StringView key,
-                                         bool optional, Reader read) {
-    const QJsonValue value = object.value(key);
-    if (optional && (value.isUndefined() || value.isNull())) {
+std::optional<std::vector<Row>> readRows(const Json& object, const char* key, bool optional,
+                                         Reader read) {
+    const Json* value = member(object, key);
+    if (optional && (value == nullptr || value->is_null())) {
         return std::vector<Row>{};
     }
-    if (!value.isArray()) {
+    if (value == nullptr || !value->is_array()) {
         return std::nullopt;
     }
     std::vector<Row> rows;
-    const QJsonArray array = value.toArray();
-    rows.reserve(static_cast<std::size_t>(array.size()));
-    for (const QJsonValue& element : array) {
+    rows.reserve(value->size());
+    for (const Json& element : *value) {
         auto row = read(element);
         if (!row) {
             return std::nullopt;
@@ -135,34 +226,34 @@ std::optional<std::vector<Row>> readRows(const QJsonObject& object, QLatin1Strin
 
 // --- writing ----------------------------------------------------------------------------
 
-QJsonObject writeTask(const KavroWidgetTaskPreview& row) {
-    return QJsonObject{{QStringLiteral("id"), row.id},
-                       {QStringLiteral("title"), row.title},
-                       {QStringLiteral("project"), row.project},
-                       {QStringLiteral("dueText"), row.dueText},
-                       {QStringLiteral("isHighPriority"), row.isHighPriority}};
+OrderedJson writeTask(const KavroWidgetTaskPreview& row) {
+    return {{"id", row.id.toStdString()},
+            {"title", row.title.toStdString()},
+            {"project", row.project.toStdString()},
+            {"dueText", row.dueText.toStdString()},
+            {"isHighPriority", row.isHighPriority}};
 }
 
-QJsonObject writeScheduleItem(const KavroWidgetScheduleItem& row) {
-    return QJsonObject{{QStringLiteral("id"), row.id},
-                       {QStringLiteral("title"), row.title},
-                       {QStringLiteral("timeLabel"), row.timeLabel},
-                       {QStringLiteral("durationMinutes"), row.durationMinutes},
-                       {QStringLiteral("project"), row.project}};
+OrderedJson writeScheduleItem(const KavroWidgetScheduleItem& row) {
+    return {{"id", row.id.toStdString()},
+            {"title", row.title.toStdString()},
+            {"timeLabel", row.timeLabel.toStdString()},
+            {"durationMinutes", row.durationMinutes},
+            {"project", row.project.toStdString()}};
 }
 
-QJsonObject writeHabit(const KavroWidgetHabitPreview& row) {
-    return QJsonObject{{QStringLiteral("id"), row.id},
-                       {QStringLiteral("title"), row.title},
-                       {QStringLiteral("streak"), row.streak},
-                       {QStringLiteral("isCompletedToday"), row.isCompletedToday}};
+OrderedJson writeHabit(const KavroWidgetHabitPreview& row) {
+    return {{"id", row.id.toStdString()},
+            {"title", row.title.toStdString()},
+            {"streak", row.streak},
+            {"isCompletedToday", row.isCompletedToday}};
 }
 
 template <typename Row, typename Writer>
-QJsonArray writeRows(const std::vector<Row>& rows, Writer write) {
-    QJsonArray array;
+OrderedJson writeRows(const std::vector<Row>& rows, Writer write) {
+    OrderedJson array = OrderedJson::array();
     for (const Row& row : rows) {
-        array.append(write(row));
+        array.push_back(write(row));
     }
     return array;
 }
@@ -201,40 +292,37 @@ std::optional<QByteArray> encode(const KavroWidgetSnapshot& snapshot) {
     if (!snapshot.updatedAt.isValid()) {
         return std::nullopt;
     }
-    const QJsonObject document{
-        {QStringLiteral("updatedAt"), foundation::formatInternetDateTime(snapshot.updatedAt)},
-        {QStringLiteral("isEnglish"), snapshot.isEnglish},
-        {QStringLiteral("activeCount"), snapshot.activeCount},
-        {QStringLiteral("highPriorityCount"), snapshot.highPriorityCount},
-        {QStringLiteral("focusMinutesToday"), snapshot.focusMinutesToday},
-        {QStringLiteral("focusSessionsToday"), snapshot.focusSessionsToday},
-        {QStringLiteral("topTasks"), writeRows(snapshot.topTasks, writeTask)},
-        {QStringLiteral("scheduledEventsToday"),
-         writeRows(snapshot.scheduledEventsToday, writeScheduleItem)},
-        {QStringLiteral("habitsSummary"), writeRows(snapshot.habitsSummary, writeHabit)},
+    const OrderedJson document = {
+        {"updatedAt", foundation::formatInternetDateTime(snapshot.updatedAt).toStdString()},
+        {"isEnglish", snapshot.isEnglish},
+        {"activeCount", snapshot.activeCount},
+        {"highPriorityCount", snapshot.highPriorityCount},
+        {"focusMinutesToday", snapshot.focusMinutesToday},
+        {"focusSessionsToday", snapshot.focusSessionsToday},
+        {"topTasks", writeRows(snapshot.topTasks, writeTask)},
+        {"scheduledEventsToday", writeRows(snapshot.scheduledEventsToday, writeScheduleItem)},
+        {"habitsSummary", writeRows(snapshot.habitsSummary, writeHabit)},
     };
-    return QJsonDocument(document).toJson(QJsonDocument::Compact);
+    // Strings came from QString and are valid UTF-8; replace rather than throw all the same.
+    return QByteArray::fromStdString(document.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 std::optional<KavroWidgetSnapshot> decode(const QByteArray& bytes) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    const auto document = parseDocument(bytes);
+    if (!document) {
         return std::nullopt;
     }
-    const QJsonObject o = document.object();
-    auto updatedAt = readTimestamp(o, QLatin1StringView("updatedAt"));
-    auto isEnglish = readBool(o, QLatin1StringView("isEnglish"));
-    auto activeCount = readInteger(o, QLatin1StringView("activeCount"));
-    auto highPriorityCount = readInteger(o, QLatin1StringView("highPriorityCount"));
-    auto focusMinutesToday = readInteger(o, QLatin1StringView("focusMinutesToday"));
-    auto focusSessionsToday = readInteger(o, QLatin1StringView("focusSessionsToday"));
-    auto topTasks =
-        readRows<KavroWidgetTaskPreview>(o, QLatin1StringView("topTasks"), false, readTask);
-    auto scheduled = readRows<KavroWidgetScheduleItem>(
-        o, QLatin1StringView("scheduledEventsToday"), true, readScheduleItem);
-    auto habits =
-        readRows<KavroWidgetHabitPreview>(o, QLatin1StringView("habitsSummary"), true, readHabit);
+    const Json& o = *document;
+    auto updatedAt = readTimestamp(o, "updatedAt");
+    auto isEnglish = readBool(o, "isEnglish");
+    auto activeCount = readInteger(o, "activeCount");
+    auto highPriorityCount = readInteger(o, "highPriorityCount");
+    auto focusMinutesToday = readInteger(o, "focusMinutesToday");
+    auto focusSessionsToday = readInteger(o, "focusSessionsToday");
+    auto topTasks = readRows<KavroWidgetTaskPreview>(o, "topTasks", false, readTask);
+    auto scheduled =
+        readRows<KavroWidgetScheduleItem>(o, "scheduledEventsToday", true, readScheduleItem);
+    auto habits = readRows<KavroWidgetHabitPreview>(o, "habitsSummary", true, readHabit);
     if (!updatedAt || !isEnglish || !activeCount || !highPriorityCount || !focusMinutesToday ||
         !focusSessionsToday || !topTasks || !scheduled || !habits) {
         return std::nullopt;
