@@ -13,12 +13,16 @@ function(kavro_library name)
   kavro_warnings(${name})
 endfunction()
 
-# kavro_test(NAME SOURCES ... [DEPS ...] [DBUS]): one GoogleTest executable under CTest.
-# Qt tests run on the offscreen platform; DBUS tests get a private session bus.
+# kavro_test(NAME SOURCES ... [DEPS ...] [DBUS] [OWN_MAIN]): one GoogleTest executable under
+# CTest. Qt tests run on the offscreen platform; DBUS tests get a private session bus; OWN_MAIN
+# tests bring their own main (to make a QApplication first, say).
 function(kavro_test name)
-  cmake_parse_arguments(ARG "DBUS" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "DBUS;OWN_MAIN" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  if(NOT ARG_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   kavro_warnings(${name})
   if(ARG_DBUS)
