@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
@@ -90,7 +91,7 @@ protected:
             painter.setBrush(secondaryColor(palette(), 0.12));
             painter.drawPath(continuousRoundedRect(face, 5));
         }
-        if (hasFocus()) {
+        if (showsFocusRing(this)) {
             PainterStateGuard guard(painter);
             QColor ring = palette().color(QPalette::Highlight);
             ring.setAlphaF(0.6);
@@ -145,6 +146,14 @@ QFont systemFont(qreal points, QFont::Weight weight) {
     return font;
 }
 
+void useSystemLineHeight(QWidget* label, qreal points) {
+    label->setFixedHeight(static_cast<int>(std::ceil(points * 1.25)));
+}
+
+bool showsFocusRing(const QWidget* widget) {
+    return widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
 QString symbolLigature(const QString& symbolName) {
     return symbolTable().value(symbolName, symbolName);
 }
@@ -187,6 +196,8 @@ SymbolTextLabel::SymbolTextLabel(qreal points, QFont::Weight weight, QWidget* pa
     layout->addWidget(text_);
     text_->setFont(systemFont(points, weight));
     text_->setTextFormat(Qt::PlainText);
+    useSystemLineHeight(icon_, points);
+    useSystemLineHeight(text_, points);
 }
 
 IconTile::IconTile(const QString& symbolName, QWidget* parent)
@@ -252,6 +263,17 @@ EditorFrame::EditorFrame(QWidget* parent) : QWidget(parent), editor_(new QPlainT
     editor_->viewport()->setAutoFillBackground(false);
     editor_->setAutoFillBackground(false);
     editor_->setTabChangesFocus(true);
+    // A slim scroll bar in the text colour, closer to the platform's overlay scrollers than
+    // the desktop style's full-width one.
+    const QColor handle = secondaryColor(palette(), 0.6);
+    editor_->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 0; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px;"
+                       " min-height: 24px; margin: 0 1px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {"
+                       " background: none; }")
+            .arg(handle.name(QColor::HexArgb)));
     // The editor itself is framed between 120 and 200 points high; the padding adds 12.
     setMinimumHeight(120 + 12);
     setMaximumHeight(200 + 12);
@@ -291,7 +313,7 @@ void BorderlessButton::paintEvent(QPaintEvent*) {
     }
     painter.setPen(secondaryColor(palette(), opacity));
     painter.drawText(rect(), Qt::AlignCenter, text());
-    if (hasFocus()) {
+    if (showsFocusRing(this)) {
         QColor ring = palette().color(QPalette::Highlight);
         ring.setAlphaF(0.6);
         painter.setPen(QPen(ring, 2));
@@ -320,7 +342,7 @@ QSize ProminentButton::sizeHint() const {
     const QFontMetrics symbolMetrics(symbolFont(13.5 * 1.2));
     const int labelWidth = symbolMetrics.horizontalAdvance(symbolLigature(symbol_)) + labelGap +
                            textMetrics.horizontalAdvance(text());
-    const int labelHeight = std::max(textMetrics.height(), symbolMetrics.height());
+    const int labelHeight = static_cast<int>(std::ceil(13.5 * 1.25));
     // The label's own padding (14 by 8) plus the bordered button's chrome.
     return {labelWidth + 2 * 14 + 4, labelHeight + 2 * 8 + 2};
 }
@@ -340,7 +362,7 @@ void ProminentButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawPath(continuousRoundedRect(face, 8));
-    if (hasFocus()) {
+    if (showsFocusRing(this)) {
         QColor ring = palette().color(QPalette::Highlight);
         ring.setAlphaF(0.45);
         painter.setPen(QPen(ring, 2));

@@ -28,6 +28,14 @@ QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius);
 // logical DPI.
 QFont systemFont(qreal points, QFont::Weight weight = QFont::Normal);
 
+// Gives a label the line height of the platform's system font (1.25 times its size). The
+// Noto faces that stand in for it have taller line boxes, and the composer's rows would no
+// longer fit the 340-point window with them.
+void useSystemLineHeight(QWidget* label, qreal points);
+
+// True when a focus ring should show: the focus reached the widget from the keyboard.
+bool showsFocusRing(const QWidget* widget);
+
 // The Material Icons ligature standing for a symbol name; the name itself when unmapped.
 QString symbolLigature(const QString& symbolName);
 QFont symbolFont(qreal points);

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -86,8 +87,10 @@ KavroShareComposerView::KavroShareComposerView(std::shared_ptr<KavroSharePayload
     titles->setSpacing(2);
     title_ = new QLabel(this);
     title_->setFont(composer::systemFont(16, QFont::Bold));
+    composer::useSystemLineHeight(title_, 16);
     subtitle_ = new QLabel(this);
     subtitle_->setFont(composer::systemFont(11.5));
+    composer::useSystemLineHeight(subtitle_, 11.5);
     composer::useSecondaryText(subtitle_);
     titles->addWidget(title_);
     titles->addWidget(subtitle_);
@@ -159,6 +162,19 @@ KavroShareComposerView::KavroShareComposerView(std::shared_ptr<KavroSharePayload
     root->addLayout(footer);
     root->addStretch();
 
+    for (QLabel* label : {title_, subtitle_, progressText_, pickerLabel_}) {
+        label->setTextFormat(Qt::PlainText);
+    }
+    // Escape dismisses and Ctrl+Return commits, as in the platform's share sheets; the commit
+    // shortcut goes through the button so that it obeys the button's enabled state.
+    auto* cancelShortcut = new QShortcut(QKeySequence::Cancel, this);
+    connect(cancelShortcut, &QShortcut::activated, cancel_, &QAbstractButton::click);
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return),
+                                     QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* commitShortcut = new QShortcut(keys, this);
+        connect(commitShortcut, &QShortcut::activated, commit_, &QAbstractButton::click);
+    }
+
     connect(cancel_, &QAbstractButton::clicked, this, [this] {
         if (onCancel_) {
             onCancel_();
@@ -204,8 +220,14 @@ void KavroShareComposerView::build() {
 
     progressRow_->setVisible(content.isExtracting);
     progressText_->setText(texts.progress);
+    const bool editorAppears = !content.isExtracting && editorFrame_->isHidden();
     editorFrame_->setVisible(!content.isExtracting);
     showNote(content.noteText);
+    if (editorAppears) {
+        // The note is what the user came to edit: put the cursor at its end.
+        editor_->moveCursor(QTextCursor::End);
+        editor_->setFocus(Qt::OtherFocusReason);
+    }
 
     sources_->setVisible(content.attachedSourceCount > 0);
     sources_->setText(sourcesText(content.attachedSourceCount, english));
