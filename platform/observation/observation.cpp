@@ -75,6 +75,19 @@ void ObservationRegistrar::didMutate(int field) {
             onChange();
         }
     }
+
+    // Trackers that did not rebuild still depend on the field; those that did have recorded
+    // their new reads already.
+    auto& list = observers_[field];
+    for (const Observer& observer : observers) {
+        auto state = observer.tracker.lock();
+        if (state && !state->cancelled && state->generation == observer.generation) {
+            list.push_back(observer);
+        }
+    }
+    if (list.empty()) {
+        observers_.erase(field);
+    }
 }
 
 Tracker::Tracker(std::function<void()> onChange)

@@ -84,6 +84,10 @@ TEST(PayloadModelTest, OnlyFieldsTheBuildReadCauseARebuild) {
     EXPECT_EQ(changes, 1);
     model.setIsExtracting(false);
     EXPECT_EQ(changes, 2);
+    // Without a rebuild the dependencies stay.
+    model.setDestination(Destination::inbox);
+    EXPECT_EQ(changes, 3);
+    changes = 2;
 
     // A new build replaces the dependencies of the last one.
     tracker.track([&] { (void)model.noteText(); });
