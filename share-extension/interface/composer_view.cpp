@@ -162,6 +162,10 @@ KavroShareComposerView::KavroShareComposerView(std::shared_ptr<KavroSharePayload
     root->addLayout(footer);
     root->addStretch();
 
+    title_->setObjectName(QStringLiteral("title"));
+    subtitle_->setObjectName(QStringLiteral("subtitle"));
+    progressText_->setObjectName(QStringLiteral("progressText"));
+    pickerLabel_->setObjectName(QStringLiteral("pickerLabel"));
     for (QLabel* label : {title_, subtitle_, progressText_, pickerLabel_}) {
         label->setTextFormat(Qt::PlainText);
     }

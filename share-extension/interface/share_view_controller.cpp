@@ -1,0 +1,114 @@
+#include "share-extension/interface/share_view_controller.h"
+
+#include "platform/appkit/workspace.h"
+#include "platform/foundation/trimming.h"
+#include "share-extension/capture/pending_capture.h"
+#include "share-extension/interface/composer_view.h"
+#include "shared/host_contract.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <qcoro/qcorotask.h>
+
+namespace kavro {
+
+namespace {
+
+// The characters a note keeps in the ask link besides ASCII letters, digits and - . _ ~ (which
+// QUrl::toPercentEncoding never encodes): the URL query set minus the number sign.
+constexpr char queryCharactersKept[] = "!$&'()*+,/:;=?@";
+
+// Runs the extraction with a strong hold on the controller, so the request stays served for as
+// long as the extraction writes into its model, even after the window is gone.
+QCoro::Task<> extractSharedItems(std::shared_ptr<KavroShareViewController> controller) {
+    const std::shared_ptr<KavroSharePayloadModel> model = controller->payloadModel;
+    co_await model->extractContent(controller->extensionContext());
+}
+
+}  // namespace
+
+std::optional<QUrl> askQueryURL(QStringView note) {
+    const QByteArray encoded =
+        QUrl::toPercentEncoding(note.toString(), QByteArray(queryCharactersKept));
+    const QUrl url(QString::fromLatin1(contract::askQueryURLPrefix) + QString::fromLatin1(encoded),
+                   QUrl::StrictMode);
+    if (!url.isValid()) {
+        return std::nullopt;
+    }
+    return url;
+}
+
+KavroShareViewController::KavroShareViewController(std::optional<QString> nibName,
+                                                   std::optional<QString> nibBundle)
+    : appkit::ViewController(std::move(nibName), std::move(nibBundle)) {}
+
+KavroShareViewController::KavroShareViewController(const appkit::Coder& coder)
+    : appkit::ViewController(coder) {}
+
+void KavroShareViewController::loadView() {
+    auto* root = new QWidget;
+    root->setGeometry(0, 0, 440, 340);
+    setView(root);
+}
+
+void KavroShareViewController::viewDidLoad() {
+    appkit::ViewController::viewDidLoad();
+
+    // The actions must not keep the controller alive: the host releases it once the request
+    // ends, and a button pressed after that has nothing left to act on.
+    const auto self = std::static_pointer_cast<KavroShareViewController>(weak_from_this().lock());
+    const std::weak_ptr<KavroShareViewController> commitTarget = self;
+    const std::weak_ptr<KavroShareViewController> cancelTarget = self;
+    auto* composer = new KavroShareComposerView(
+        payloadModel,
+        [commitTarget] {
+            if (const auto controller = commitTarget.lock()) {
+                controller->commitShare();
+            }
+        },
+        [cancelTarget] {
+            if (const auto controller = cancelTarget.lock()) {
+                controller->cancelShare();
+            }
+        });
+
+    const auto hosting = std::make_shared<appkit::HostingController>(composer);
+    addChildViewController(hosting);
+    appkit::pinToEdges(hosting->view(), view());
+
+    if (self == nullptr) {
+        return;
+    }
+    // Like a task handed to the main actor: it starts from the event loop, after the view
+    // exists, and nothing ever cancels it (cancelling the request included).
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [self] { extractSharedItems(self); }, Qt::QueuedConnection);
+}
+
+void KavroShareViewController::commitShare() {
+    const QString text = foundation::trimmed(payloadModel->noteText());
+    if (text.isEmpty()) {
+        return;
+    }
+    enqueuePendingCapture(text, payloadModel->destination());
+
+    if (payloadModel->destination() == KavroSharePayloadModel::Destination::ask) {
+        if (const std::optional<QUrl> url = askQueryURL(text)) {
+            // The host app may not be installed; the note is queued either way.
+            appkit::Workspace::shared().openURL(*url);
+        }
+    }
+    if (const auto& context = extensionContext()) {
+        context->completeRequestReturningItems({});
+    }
+}
+
+void KavroShareViewController::cancelShare() {
+    const appkit::Error error{QString::fromLatin1(appkit::cocoaErrorDomain),
+                              appkit::userCancelledError};
+    if (const auto& context = extensionContext()) {
+        context->cancelRequestWithError(error);
+    }
+}
+
+}  // namespace kavro
