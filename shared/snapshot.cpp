@@ -107,122 +107,156 @@ std::optional<Json> parseDocument(const QByteArray& bytes) {
 }
 
 // --- reading ----------------------------------------------------------------------------
-// Each reader returns nothing on the first value that breaks the rules; the caller then
-// drops the whole document. A missing key and JSON null are alike.
+// Each read returns nothing on the first value that breaks the rules; the caller then drops
+// the whole document. A missing key and JSON null are alike. The reader remembers where and
+// why it stopped, for tools that must explain a refusal.
 
-const Json* member(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
+class Reader {
+public:
+    explicit Reader(QString* problem) : problem_(problem) {}
 
-std::optional<QString> readString(const Json& object, const char* key) {
-    const Json* value = member(object, key);
-    if (value == nullptr || !value->is_string()) {
-        return std::nullopt;
+    std::optional<QString> string(const Json& object, const char* key) {
+        const Json* value = member(object, key);
+        if (value == nullptr || !value->is_string()) {
+            return fail(key, value, "a string");
+        }
+        return QString::fromStdString(value->get_ref<const std::string&>());
     }
-    return QString::fromStdString(value->get_ref<const std::string&>());
-}
 
-std::optional<bool> readBool(const Json& object, const char* key) {
-    const Json* value = member(object, key);
-    if (value == nullptr || !value->is_boolean()) {
-        return std::nullopt;
+    std::optional<bool> boolean(const Json& object, const char* key) {
+        const Json* value = member(object, key);
+        if (value == nullptr || !value->is_boolean()) {
+            return fail(key, value, "true or false");
+        }
+        return value->get<bool>();
     }
-    return value->get<bool>();
-}
 
-std::optional<qint64> readInteger(const Json& object, const char* key) {
-    const Json* value = member(object, key);
-    if (value == nullptr) {
-        return std::nullopt;
+    std::optional<qint64> integer(const Json& object, const char* key) {
+        const Json* value = member(object, key);
+        if (value != nullptr && value->is_number_unsigned() &&
+            value->get<std::uint64_t>() <=
+                static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) {
+            return static_cast<qint64>(value->get<std::uint64_t>());
+        }
+        if (value != nullptr && value->is_number_integer() && !value->is_number_unsigned()) {
+            return value->get<std::int64_t>();
+        }
+        return fail(key, value, "an integer that fits 64 bits");
     }
-    if (value->is_number_unsigned()) {
-        const auto u = value->get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) {
+
+    std::optional<QDateTime> timestamp(const Json& object, const char* key) {
+        const auto text = string(object, key);
+        if (!text) {
             return std::nullopt;
         }
-        return static_cast<qint64>(u);
+        auto instant = foundation::parseInternetDateTime(*text);
+        if (!instant) {
+            return fail(key, member(object, key),
+                        "a date-time like 2025-01-31T08:00:00Z (whole seconds, with a zone)");
+        }
+        return instant;
     }
-    if (value->is_number_integer()) {
-        return value->get<std::int64_t>();
-    }
-    return std::nullopt;
-}
 
-std::optional<QDateTime> readTimestamp(const Json& object, const char* key) {
-    const auto text = readString(object, key);
-    if (!text) {
-        return std::nullopt;
-    }
-    return foundation::parseInternetDateTime(*text);
-}
-
-std::optional<KavroWidgetTaskPreview> readTask(const Json& o) {
-    if (!o.is_object()) {
-        return std::nullopt;
-    }
-    auto id = readString(o, "id");
-    auto title = readString(o, "title");
-    auto project = readString(o, "project");
-    auto dueText = readString(o, "dueText");
-    auto isHighPriority = readBool(o, "isHighPriority");
-    if (!id || !title || !project || !dueText || !isHighPriority) {
-        return std::nullopt;
-    }
-    return KavroWidgetTaskPreview{*id, *title, *project, *dueText, *isHighPriority};
-}
-
-std::optional<KavroWidgetScheduleItem> readScheduleItem(const Json& o) {
-    if (!o.is_object()) {
-        return std::nullopt;
-    }
-    auto id = readString(o, "id");
-    auto title = readString(o, "title");
-    auto timeLabel = readString(o, "timeLabel");
-    auto durationMinutes = readInteger(o, "durationMinutes");
-    auto project = readString(o, "project");
-    if (!id || !title || !timeLabel || !durationMinutes || !project) {
-        return std::nullopt;
-    }
-    return KavroWidgetScheduleItem{*id, *title, *timeLabel, *durationMinutes, *project};
-}
-
-std::optional<KavroWidgetHabitPreview> readHabit(const Json& o) {
-    if (!o.is_object()) {
-        return std::nullopt;
-    }
-    auto id = readString(o, "id");
-    auto title = readString(o, "title");
-    auto streak = readInteger(o, "streak");
-    auto isCompletedToday = readBool(o, "isCompletedToday");
-    if (!id || !title || !streak || !isCompletedToday) {
-        return std::nullopt;
-    }
-    return KavroWidgetHabitPreview{*id, *title, *streak, *isCompletedToday};
-}
-
-// A list of rows; `optional` lists read absent or null as empty.
-template <typename Row, typename Reader>
-std::optional<std::vector<Row>> readRows(const Json& object, const char* key, bool optional,
-                                         Reader read) {
-    const Json* value = member(object, key);
-    if (optional && (value == nullptr || value->is_null())) {
-        return std::vector<Row>{};
-    }
-    if (value == nullptr || !value->is_array()) {
-        return std::nullopt;
-    }
-    std::vector<Row> rows;
-    rows.reserve(value->size());
-    for (const Json& element : *value) {
-        auto row = read(element);
-        if (!row) {
+    std::optional<KavroWidgetTaskPreview> task(const Json& o) {
+        if (!o.is_object()) {
+            return fail(nullptr, &o, "an object");
+        }
+        auto id = string(o, "id");
+        auto title = id ? string(o, "title") : std::nullopt;
+        auto project = title ? string(o, "project") : std::nullopt;
+        auto dueText = project ? string(o, "dueText") : std::nullopt;
+        auto isHighPriority = dueText ? boolean(o, "isHighPriority") : std::nullopt;
+        if (!isHighPriority) {
             return std::nullopt;
         }
-        rows.push_back(std::move(*row));
+        return KavroWidgetTaskPreview{*id, *title, *project, *dueText, *isHighPriority};
     }
-    return rows;
-}
+
+    std::optional<KavroWidgetScheduleItem> scheduleItem(const Json& o) {
+        if (!o.is_object()) {
+            return fail(nullptr, &o, "an object");
+        }
+        auto id = string(o, "id");
+        auto title = id ? string(o, "title") : std::nullopt;
+        auto timeLabel = title ? string(o, "timeLabel") : std::nullopt;
+        auto durationMinutes = timeLabel ? integer(o, "durationMinutes") : std::nullopt;
+        auto project = durationMinutes ? string(o, "project") : std::nullopt;
+        if (!project) {
+            return std::nullopt;
+        }
+        return KavroWidgetScheduleItem{*id, *title, *timeLabel, *durationMinutes, *project};
+    }
+
+    std::optional<KavroWidgetHabitPreview> habit(const Json& o) {
+        if (!o.is_object()) {
+            return fail(nullptr, &o, "an object");
+        }
+        auto id = string(o, "id");
+        auto title = id ? string(o, "title") : std::nullopt;
+        auto streak = title ? integer(o, "streak") : std::nullopt;
+        auto isCompletedToday = streak ? boolean(o, "isCompletedToday") : std::nullopt;
+        if (!isCompletedToday) {
+            return std::nullopt;
+        }
+        return KavroWidgetHabitPreview{*id, *title, *streak, *isCompletedToday};
+    }
+
+    // A list of rows; `optional` lists read absent or null as empty.
+    template <typename Row, typename ReadRow>
+    std::optional<std::vector<Row>> rows(const Json& object, const char* key, bool optional,
+                                         ReadRow readRow) {
+        const Json* value = member(object, key);
+        if (optional && (value == nullptr || value->is_null())) {
+            return std::vector<Row>{};
+        }
+        if (value == nullptr || !value->is_array()) {
+            return fail(key, value, optional ? "an array or null" : "an array");
+        }
+        std::vector<Row> result;
+        result.reserve(value->size());
+        for (std::size_t i = 0; i < value->size(); ++i) {
+            path_ = std::string(key) + "[" + std::to_string(i) + "]";
+            auto row = (this->*readRow)((*value)[i]);
+            if (!row) {
+                return std::nullopt;
+            }
+            result.push_back(std::move(*row));
+        }
+        path_.clear();
+        return result;
+    }
+
+    void failDocument(const QString& why) {
+        if (problem_ != nullptr) {
+            *problem_ = why;
+        }
+    }
+
+private:
+    static const Json* member(const Json& object, const char* key) {
+        const auto it = object.find(key);
+        return it == object.end() ? nullptr : &*it;
+    }
+
+    std::nullopt_t fail(const char* key, const Json* value, const char* expected) {
+        if (problem_ != nullptr) {
+            std::string where = path_;
+            if (key != nullptr) {
+                where += (where.empty() ? "" : ".") + std::string(key);
+            }
+            const std::string found = value == nullptr || value->is_null()
+                                          ? std::string("it is missing")
+                                          : "found " + value->dump();
+            *problem_ = QStringLiteral("\"%1\" must be %2; %3")
+                            .arg(QString::fromStdString(where), QLatin1String(expected),
+                                 QString::fromStdString(found).left(80));
+        }
+        return std::nullopt;
+    }
+
+    QString* problem_;
+    std::string path_;
+};
 
 // --- writing ----------------------------------------------------------------------------
 
@@ -307,24 +341,33 @@ std::optional<QByteArray> encode(const KavroWidgetSnapshot& snapshot) {
     return QByteArray::fromStdString(document.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-std::optional<KavroWidgetSnapshot> decode(const QByteArray& bytes) {
+std::optional<KavroWidgetSnapshot> decode(const QByteArray& bytes, QString* problem) {
+    Reader read(problem);
     const auto document = parseDocument(bytes);
     if (!document) {
+        read.failDocument(QStringLiteral("not a JSON object"));
         return std::nullopt;
     }
     const Json& o = *document;
-    auto updatedAt = readTimestamp(o, "updatedAt");
-    auto isEnglish = readBool(o, "isEnglish");
-    auto activeCount = readInteger(o, "activeCount");
-    auto highPriorityCount = readInteger(o, "highPriorityCount");
-    auto focusMinutesToday = readInteger(o, "focusMinutesToday");
-    auto focusSessionsToday = readInteger(o, "focusSessionsToday");
-    auto topTasks = readRows<KavroWidgetTaskPreview>(o, "topTasks", false, readTask);
-    auto scheduled =
-        readRows<KavroWidgetScheduleItem>(o, "scheduledEventsToday", true, readScheduleItem);
-    auto habits = readRows<KavroWidgetHabitPreview>(o, "habitsSummary", true, readHabit);
-    if (!updatedAt || !isEnglish || !activeCount || !highPriorityCount || !focusMinutesToday ||
-        !focusSessionsToday || !topTasks || !scheduled || !habits) {
+    auto updatedAt = read.timestamp(o, "updatedAt");
+    auto isEnglish = updatedAt ? read.boolean(o, "isEnglish") : std::nullopt;
+    auto activeCount = isEnglish ? read.integer(o, "activeCount") : std::nullopt;
+    auto highPriorityCount = activeCount ? read.integer(o, "highPriorityCount") : std::nullopt;
+    auto focusMinutesToday =
+        highPriorityCount ? read.integer(o, "focusMinutesToday") : std::nullopt;
+    auto focusSessionsToday =
+        focusMinutesToday ? read.integer(o, "focusSessionsToday") : std::nullopt;
+    if (!focusSessionsToday) {
+        return std::nullopt;
+    }
+    auto topTasks = read.rows<KavroWidgetTaskPreview>(o, "topTasks", false, &Reader::task);
+    auto scheduled = topTasks ? read.rows<KavroWidgetScheduleItem>(o, "scheduledEventsToday",
+                                                                   true, &Reader::scheduleItem)
+                              : std::nullopt;
+    auto habits = scheduled ? read.rows<KavroWidgetHabitPreview>(o, "habitsSummary", true,
+                                                                 &Reader::habit)
+                            : std::nullopt;
+    if (!habits) {
         return std::nullopt;
     }
     return KavroWidgetSnapshot{*updatedAt,         *isEnglish,          *activeCount,

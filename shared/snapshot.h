@@ -68,8 +68,8 @@ std::optional<QByteArray> encode(const KavroWidgetSnapshot& snapshot);
 
 // Reads a document by the strict rules (required keys, 64-bit integers, literal booleans,
 // whole-second zoned timestamps, unknown keys ignored); any failure makes the whole
-// document unreadable.
-std::optional<KavroWidgetSnapshot> decode(const QByteArray& bytes);
+// document unreadable. When `problem` is given it receives why a document was refused.
+std::optional<KavroWidgetSnapshot> decode(const QByteArray& bytes, QString* problem = nullptr);
 
 }  // namespace kavro
 

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QStringList>
+
+// Subcommands of kavro-widgets. Each takes the arguments after its name and returns the exit
+// status: 0 done, 1 failed, 2 bad command line.
+namespace kavro::host {
+
+int runTimelineCommand(const QStringList& args);
+int runReloadCommand(const QStringList& args);
+
+}  // namespace kavro::host

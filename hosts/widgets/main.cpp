@@ -1,0 +1,71 @@
+// kavro-widgets: the widget extension together with the host that shows it on the desktop.
+#include "hosts/cli.h"
+#include "hosts/widgets/commands.h"
+#include "kavro_config.h"
+#include "platform/foundation/bundle.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <array>
+#include <memory>
+
+namespace {
+
+using namespace kavro;
+
+// Which Qt application a subcommand needs: plain commands need no display, renders paint
+// offscreen, and only the desktop host opens windows.
+enum class AppKind { core, offscreenGui };
+
+struct Command {
+    const char* name;
+    AppKind app;
+    int (*run)(const QStringList&);
+    const char* usage;
+};
+
+const std::array commands{
+    Command{"timeline", AppKind::core, host::runTimelineCommand,
+            "timeline [--snapshot] [--json]   print the current timeline entry (or the gallery "
+            "preview)"},
+    Command{"reload", AppKind::core, host::runReloadCommand,
+            "reload                           ask every placed widget to reload"},
+};
+
+void printHelp() {
+    cli::out(QStringLiteral("usage: kavro-widgets [COMMAND [ARGS]]\n\ncommands:"));
+    for (const Command& command : commands) {
+        cli::out(QStringLiteral("  ") + QString::fromUtf8(command.usage));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    foundation::setMainBundleIdentifier(QString::fromUtf8(config::bundleIdentifierPrefix) +
+                                        QStringLiteral(".widgets"));
+    const QString name = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name.isEmpty()) {
+        printHelp();
+        return 0;
+    }
+    for (const Command& command : commands) {
+        if (name != QLatin1String(command.name)) {
+            continue;
+        }
+        std::unique_ptr<QCoreApplication> app;
+        if (command.app == AppKind::offscreenGui) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            app = std::make_unique<QGuiApplication>(argc, argv);
+        } else {
+            app = std::make_unique<QCoreApplication>(argc, argv);
+        }
+        QStringList args = app->arguments().mid(2);
+        if (args.contains(QStringLiteral("--help"))) {
+            cli::out(QStringLiteral("usage: kavro-widgets ") + QString::fromUtf8(command.usage));
+            return 0;
+        }
+        return command.run(args);
+    }
+    return cli::usageError(QStringLiteral("kavro-widgets: unknown command '%1'").arg(name));
+}

@@ -1,0 +1,90 @@
+#include "hosts/widgets/commands.h"
+
+#include "hosts/cli.h"
+#include "platform/foundation/iso8601.h"
+#include "platform/widgetkit/widget_center.h"
+#include "widget-extension/timeline/snapshot_timeline_provider.h"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace kavro::host {
+namespace {
+
+nlohmann::ordered_json entryJson(const KavroWidgetEntry& entry,
+                                 const std::optional<QDateTime>& reloadDate = std::nullopt) {
+    nlohmann::ordered_json json;
+    json["date"] = foundation::formatInternetDateTime(entry.date).toStdString();
+    if (reloadDate) {
+        json["reloadDate"] = foundation::formatInternetDateTime(*reloadDate).toStdString();
+    }
+    // The snapshot is shown exactly as a reader of the store would see it.
+    json["snapshot"] = nlohmann::ordered_json::parse(encode(entry.snapshot).value_or("null"));
+    return json;
+}
+
+void printSummary(const KavroWidgetEntry& entry) {
+    const auto& s = entry.snapshot;
+    cli::out(QStringLiteral("entry at %1: %2 open (%3 high priority), %4m focus in %5 sessions, "
+                            "%6 tasks, %7 time blocks, %8 habits, %9")
+                 .arg(foundation::formatInternetDateTime(entry.date))
+                 .arg(s.activeCount)
+                 .arg(s.highPriorityCount)
+                 .arg(s.focusMinutesToday)
+                 .arg(s.focusSessionsToday)
+                 .arg(s.topTasks.size())
+                 .arg(s.scheduledEventsToday.size())
+                 .arg(s.habitsSummary.size())
+                 .arg(s.isEnglish ? QStringLiteral("English") : QStringLiteral("Chinese")));
+}
+
+}  // namespace
+
+int runTimelineCommand(const QStringList& args) {
+    bool json = false;
+    bool snapshot = false;
+    for (const QString& arg : args) {
+        if (arg == QLatin1String("--json")) {
+            json = true;
+        } else if (arg == QLatin1String("--snapshot")) {
+            snapshot = true;
+        } else {
+            return cli::usageError(QStringLiteral("timeline: unknown argument '%1'").arg(arg));
+        }
+    }
+
+    KavroSnapshotTimelineProvider provider;
+    if (snapshot) {
+        provider.getSnapshot({}, [&](const KavroWidgetEntry& entry) {
+            if (json) {
+                cli::out(QString::fromStdString(entryJson(entry).dump()));
+            } else {
+                printSummary(entry);
+            }
+        });
+        return 0;
+    }
+    provider.getTimeline({}, [&](const widgetkit::Timeline<KavroWidgetEntry>& timeline) {
+        const KavroWidgetEntry& entry = timeline.entries.front();
+        if (json) {
+            cli::out(QString::fromStdString(entryJson(entry, timeline.policy.date).dump()));
+        } else {
+            printSummary(entry);
+            cli::out(QStringLiteral("reload after %1")
+                         .arg(foundation::formatInternetDateTime(timeline.policy.date)));
+        }
+    });
+    return 0;
+}
+
+int runReloadCommand(const QStringList& args) {
+    if (!args.isEmpty()) {
+        return cli::usageError(QStringLiteral("reload: takes no arguments"));
+    }
+    widgetkit::WidgetCenter::shared().reloadAllTimelines();
+    widgetkit::WidgetCenter::shared().flush();
+    cli::out(QStringLiteral("reload requested"));
+    return 0;
+}
+
+}  // namespace kavro::host

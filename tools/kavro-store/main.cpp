@@ -1,0 +1,214 @@
+// kavro-store: the host app's end of the shared store, for people and tests who play the host
+// app. It reads and writes the group domain unless told otherwise.
+#include "hosts/cli.h"
+#include "kavro_config.h"
+#include "platform/foundation/key_value_domain.h"
+#include "shared/host_contract.h"
+#include "shared/snapshot.h"
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+using namespace kavro;
+
+const char* const usage =
+    "usage: kavro-store [--domain group|widgets|share] COMMAND [ARGS]\n"
+    "\n"
+    "commands:\n"
+    "  provision          make the application group's container (as the host app does)\n"
+    "  publish FILE|-     check a snapshot document and store it under the snapshot key\n"
+    "  get KEY            write the bytes stored under KEY to standard output\n"
+    "  set KEY FILE|-     store the bytes of FILE (or standard input) under KEY\n"
+    "  list               keys, sizes and domains\n"
+    "  clear KEY          remove KEY, as the host app does after consuming a request\n"
+    "\n"
+    "--domain picks the domain for get, set and clear: the group domain (default) or an\n"
+    "extension's private domain.";
+
+QString groupIdentifier() {
+    return QString::fromUtf8(config::appGroupIdentifier);
+}
+
+QString extensionBundle(const QString& name) {
+    return QString::fromUtf8(config::bundleIdentifierPrefix) + QLatin1Char('.') + name;
+}
+
+// The domain a command addresses; nothing (with a message) when the group is not provisioned.
+std::optional<foundation::KeyValueDomain> domainNamed(const QString& name) {
+    if (name == QLatin1String("group")) {
+        auto group = foundation::groupDomain(groupIdentifier());
+        if (!group) {
+            cli::error(QStringLiteral("kavro-store: the group container does not exist; run "
+                                      "'kavro-store provision' first"));
+        }
+        return group;
+    }
+    return foundation::privateDomain(extensionBundle(name));
+}
+
+std::optional<QByteArray> readInput(const QString& path) {
+    QFile file;
+    const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                   : (file.setFileName(path),
+                                                      file.open(QIODevice::ReadOnly));
+    if (!opened) {
+        cli::error(QStringLiteral("kavro-store: cannot read %1: %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+int provision() {
+    const std::filesystem::path container = foundation::groupContainerPath(groupIdentifier());
+    std::error_code error;
+    std::filesystem::create_directories(container, error);
+    if (error) {
+        return cli::error(QStringLiteral("kavro-store: cannot make %1: %2")
+                              .arg(QString::fromStdString(container.string()),
+                                   QString::fromStdString(error.message())));
+    }
+    ::chmod(container.c_str(), 0700);
+    cli::out(QString::fromStdString(container.string()));
+    return 0;
+}
+
+int publish(const QString& path) {
+    auto group = domainNamed(QStringLiteral("group"));
+    auto bytes = readInput(path);
+    if (!group || !bytes) {
+        return 1;
+    }
+    QString problem;
+    if (!decode(*bytes, &problem)) {
+        return cli::error(QStringLiteral("kavro-store: refused %1: %2").arg(path, problem));
+    }
+    if (!group->setData(*bytes, QString::fromLatin1(contract::snapshotKey))) {
+        return cli::error(QStringLiteral("kavro-store: cannot write %1")
+                              .arg(QString::fromStdString(group->file().string())));
+    }
+    cli::out(QStringLiteral("published %1 bytes under %2")
+                 .arg(bytes->size())
+                 .arg(QString::fromLatin1(contract::snapshotKey)));
+    return 0;
+}
+
+int get(const foundation::KeyValueDomain& domain, const QString& key) {
+    const auto bytes = domain.data(key);
+    if (!bytes) {
+        return cli::error(QStringLiteral("kavro-store: no data under %1").arg(key));
+    }
+    std::fwrite(bytes->constData(), 1, static_cast<std::size_t>(bytes->size()), stdout);
+    return 0;
+}
+
+int set(const foundation::KeyValueDomain& domain, const QString& key, const QString& path) {
+    auto bytes = readInput(path);
+    if (!bytes) {
+        return 1;
+    }
+    if (!domain.setData(*bytes, key)) {
+        return cli::error(QStringLiteral("kavro-store: cannot write %1")
+                              .arg(QString::fromStdString(domain.file().string())));
+    }
+    return 0;
+}
+
+int clear(const foundation::KeyValueDomain& domain, const QString& key) {
+    if (!domain.remove(key)) {
+        return cli::error(QStringLiteral("kavro-store: no value under %1").arg(key));
+    }
+    return 0;
+}
+
+int list() {
+    struct Named {
+        QString name;
+        std::optional<foundation::KeyValueDomain> domain;
+    };
+    const Named domains[] = {
+        {QStringLiteral("group"), foundation::groupDomain(groupIdentifier())},
+        {QStringLiteral("widgets"), foundation::privateDomain(extensionBundle("widgets"))},
+        {QStringLiteral("share"), foundation::privateDomain(extensionBundle("share"))},
+    };
+    for (const Named& named : domains) {
+        if (!named.domain) {
+            cli::out(QStringLiteral("# group: not provisioned"));
+            continue;
+        }
+        for (const auto& entry : named.domain->entries()) {
+            cli::out(QStringLiteral("%1\t%2\t%3%4")
+                         .arg(named.name, -7)
+                         .arg(entry.size, 8)
+                         .arg(entry.key, entry.isData ? QString() : QStringLiteral(" (not data)")));
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.contains(QStringLiteral("--help")) ||
+        args.contains(QStringLiteral("-h"))) {
+        cli::out(QString::fromUtf8(usage));
+        return args.isEmpty() ? 2 : 0;
+    }
+    QString domainName = QStringLiteral("group");
+    if (args.first() == QLatin1String("--domain")) {
+        if (args.size() < 2 || !QStringList{"group", "widgets", "share"}.contains(args[1])) {
+            return cli::usageError(QStringLiteral("kavro-store: --domain takes group, widgets or share"));
+        }
+        domainName = args[1];
+        args = args.mid(2);
+    }
+    const QString command = args.value(0);
+    const QStringList rest = args.mid(1);
+    struct Arity {
+        const char* name;
+        qsizetype count;
+    };
+    for (const Arity& a : {Arity{"provision", 0}, Arity{"publish", 1}, Arity{"get", 1},
+                           Arity{"set", 2}, Arity{"list", 0}, Arity{"clear", 1}}) {
+        if (command == QLatin1String(a.name) && rest.size() != a.count) {
+            return cli::usageError(QStringLiteral("kavro-store: %1 takes %2 argument(s)")
+                                       .arg(command)
+                                       .arg(a.count));
+        }
+    }
+    if (command == QLatin1String("provision")) {
+        return provision();
+    }
+    if (command == QLatin1String("publish")) {
+        return publish(rest[0]);
+    }
+    if (command == QLatin1String("list")) {
+        return list();
+    }
+    if (command != QLatin1String("get") && command != QLatin1String("set") &&
+        command != QLatin1String("clear")) {
+        return cli::usageError(QStringLiteral("kavro-store: unknown command '%1'").arg(command));
+    }
+    if (rest[0].isEmpty()) {
+        return cli::usageError(QStringLiteral("kavro-store: the key must not be empty"));
+    }
+    const auto domain = domainNamed(domainName);
+    if (!domain) {
+        return 1;
+    }
+    if (command == QLatin1String("get")) {
+        return get(*domain, rest[0]);
+    }
+    if (command == QLatin1String("set")) {
+        return set(*domain, rest[0], rest[1]);
+    }
+    return clear(*domain, rest[0]);
+}
