@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/appintents/app_intent.h"
+
+#include <QString>
+#include <functional>
+
+namespace kavro {
+
+// The common frame of the widget buttons: trims the identifier, does nothing at all for a
+// blank one, runs `edit` under storeLock, then asks the widgets to reload.
+void applyWidgetAction(const QString& id, const std::function<void(const QString&)>& edit);
+
+// Store edits; the caller holds storeLock.
+// Queues the task id once, then drops its rows from the snapshot and lowers the counts.
+void recordTaskCompletion(const QString& id);
+// Queues the habit id (repeats kept), then flips the first row with that id.
+void recordHabitToggle(const QString& id);
+
+class CompleteWidgetTaskIntent : public appintents::AppIntent {
+public:
+    CompleteWidgetTaskIntent() = default;
+    explicit CompleteWidgetTaskIntent(QString taskID) : taskID(std::move(taskID)) {}
+
+    QString taskID;
+
+    QString typeName() const override { return QStringLiteral("CompleteWidgetTaskIntent"); }
+    QString title() const override { return QStringLiteral("完成 KAVRO 任务"); }
+    std::optional<appintents::IntentParameter> parameter() const override {
+        return appintents::IntentParameter{QStringLiteral("任务标识"), taskID};
+    }
+    void setParameterValue(const QString& value) override { taskID = value; }
+    appintents::ExecutionContext executionContext() const override {
+        return appintents::ExecutionContext::mainActor;
+    }
+    appintents::IntentResult perform() override;
+};
+
+class ToggleWidgetHabitIntent : public appintents::AppIntent {
+public:
+    ToggleWidgetHabitIntent() = default;
+    explicit ToggleWidgetHabitIntent(QString habitID) : habitID(std::move(habitID)) {}
+
+    QString habitID;
+
+    QString typeName() const override { return QStringLiteral("ToggleWidgetHabitIntent"); }
+    QString title() const override { return QStringLiteral("习惯打卡"); }
+    std::optional<appintents::IntentParameter> parameter() const override {
+        return appintents::IntentParameter{QStringLiteral("习惯 ID"), habitID};
+    }
+    void setParameterValue(const QString& value) override { habitID = value; }
+    appintents::IntentResult perform() override;
+};
+
+}  // namespace kavro
