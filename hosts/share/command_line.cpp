@@ -1,0 +1,119 @@
+#include "hosts/share/command_line.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <algorithm>
+
+namespace kavro::share {
+
+namespace {
+
+// A scheme of two or more letters, so that "C:/x" or "a:b" typed as a path is not a link.
+bool looksLikeURL(const QUrl& url) {
+    return url.isValid() && url.scheme().size() > 1 && !url.isRelative();
+}
+
+std::variant<ShareInput, CommandLineError> positional(const QString& argument) {
+    if (argument == QLatin1String("-")) {
+        return ShareInput{ShareInput::Kind::standardInput, {}};
+    }
+    const QUrl url(argument, QUrl::StrictMode);
+    if (looksLikeURL(url) && !url.isLocalFile()) {
+        return ShareInput{ShareInput::Kind::url, argument};
+    }
+    const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+    const QFileInfo file(path);
+    if (!file.exists()) {
+        return CommandLineError{QStringLiteral("no such file, and not a URL: %1").arg(argument)};
+    }
+    return ShareInput{ShareInput::Kind::file, file.absoluteFilePath()};
+}
+
+}  // namespace
+
+bool ShareCommand::readsClipboard() const {
+    return std::any_of(inputs.begin(), inputs.end(), [](const ShareInput& input) {
+        return input.kind == ShareInput::Kind::clipboard;
+    });
+}
+
+std::variant<ShareCommand, CommandLineError> parseShareCommandLine(const QStringList& arguments) {
+    ShareCommand command;
+    bool optionsEnded = false;
+    bool standardInputTaken = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        const auto value = [&]() -> std::optional<QString> {
+            if (i + 1 >= arguments.size()) {
+                return std::nullopt;
+            }
+            return arguments[++i];
+        };
+        if (!optionsEnded && argument.startsWith(QLatin1String("--"))) {
+            if (argument == QLatin1String("--")) {
+                optionsEnded = true;
+            } else if (argument == QLatin1String("--help")) {
+                command.mode = ShareCommand::Mode::help;
+            } else if (argument == QLatin1String("--print")) {
+                command.mode = ShareCommand::Mode::print;
+            } else if (argument == QLatin1String("--clipboard")) {
+                command.inputs.push_back({ShareInput::Kind::clipboard, {}});
+            } else if (argument == QLatin1String("--text")) {
+                const auto text = value();
+                if (!text) {
+                    return CommandLineError{QStringLiteral("--text needs a text")};
+                }
+                command.inputs.push_back({ShareInput::Kind::text, *text});
+            } else if (argument == QLatin1String("--title")) {
+                const auto title = value();
+                if (!title) {
+                    return CommandLineError{QStringLiteral("--title needs a text")};
+                }
+                if (command.title) {
+                    return CommandLineError{QStringLiteral("--title given twice")};
+                }
+                command.title = *title;
+            } else {
+                return CommandLineError{QStringLiteral("unknown option %1").arg(argument)};
+            }
+            continue;
+        }
+        if (!optionsEnded && argument.size() > 1 && argument.startsWith(QLatin1Char('-'))) {
+            return CommandLineError{QStringLiteral("unknown option %1").arg(argument)};
+        }
+        auto input = positional(argument);
+        if (auto* error = std::get_if<CommandLineError>(&input)) {
+            return *error;
+        }
+        const ShareInput& shared = std::get<ShareInput>(input);
+        if (shared.kind == ShareInput::Kind::standardInput) {
+            if (standardInputTaken) {
+                return CommandLineError{QStringLiteral("standard input (-) can be shared once")};
+            }
+            standardInputTaken = true;
+        }
+        command.inputs.push_back(shared);
+    }
+    return command;
+}
+
+QString shareUsage() {
+    return QStringLiteral(
+        "Usage: kavro-share [OPTIONS] [URL|FILE|-]...\n"
+        "Share links, files, text and images with KAVRO.\n"
+        "\n"
+        "  URL            a link to share\n"
+        "  FILE           a file to share; images are read by text recognition\n"
+        "  -              share the text read from standard input\n"
+        "  --text T       share the text T\n"
+        "  --clipboard    share what the clipboard holds (an image, links or text)\n"
+        "  --title T      the title the shared item comes with\n"
+        "  --print        print the note and its counters instead of showing the composer;\n"
+        "                 nothing is queued\n"
+        "  --help         show this help\n"
+        "\n"
+        "Exit status: 0 completed, 1 cancelled, 2 bad command line.\n");
+}
+
+}  // namespace kavro::share

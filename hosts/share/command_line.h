@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace kavro::share {
+
+// One thing to share, in command-line order.
+struct ShareInput {
+    enum class Kind {
+        url,        // a link (any scheme but file:)
+        file,       // an existing local path, absolute
+        text,       // --text T
+        standardInput,  // "-"
+        clipboard,  // --clipboard
+    };
+    Kind kind;
+    QString value;  // the URL, path or text; empty for standard input and the clipboard
+
+    friend bool operator==(const ShareInput&, const ShareInput&) = default;
+};
+
+struct ShareCommand {
+    enum class Mode {
+        window,  // show the composer (the default)
+        print,   // --print: extract, print the note and counters, queue nothing
+        help,    // --help
+    };
+    Mode mode = Mode::window;
+    std::vector<ShareInput> inputs;
+    std::optional<QString> title;  // --title T: the item's attributed content text
+
+    bool readsClipboard() const;
+};
+
+struct CommandLineError {
+    QString message;  // one line, without the program name
+};
+
+// `arguments` without the program name. Positional arguments are "-", an existing file or
+// directory (a path or a file: URL), or a URL with a scheme. Relative paths resolve against the
+// working directory.
+std::variant<ShareCommand, CommandLineError> parseShareCommandLine(const QStringList& arguments);
+
+QString shareUsage();
+
+}  // namespace kavro::share

@@ -1,0 +1,94 @@
+// kavro-share: the share host. It turns its command line into a share request for the share
+// extension and, depending on the mode, prints what the extension gathers or shows its composer.
+
+#include "hosts/share/command_line.h"
+#include "hosts/share/print_mode.h"
+#include "kavro_config.h"
+#include "platform/foundation/bundle.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* program = "kavro-share";
+
+// The text recogniser's OpenMP runtime reads OMP_THREAD_LIMIT once, when the library loads, so
+// setting it inside main is too late: start again with it set. Without the limit recognition on
+// a small machine is about ten times slower. A user's own value is kept.
+void ensureOpenMPThreadLimit(char** argv) {
+    if (std::getenv("OMP_THREAD_LIMIT") != nullptr) {
+        return;
+    }
+    if (::setenv("OMP_THREAD_LIMIT", "1", 1) != 0) {
+        return;
+    }
+    ::execv("/proc/self/exe", argv);
+    // Could not start again (no /proc): go on, only slower.
+}
+
+int usageError(const QString& message) {
+    std::fprintf(stderr, "%s: %s (see --help)\n", program, message.toLocal8Bit().constData());
+    return 2;
+}
+
+int failure(const QString& message) {
+    std::fprintf(stderr, "%s: %s\n", program, message.toLocal8Bit().constData());
+    return 1;
+}
+
+bool hasDisplay() {
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+           !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ensureOpenMPThreadLimit(argv);
+
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const auto parsed = kavro::share::parseShareCommandLine(arguments);
+    if (const auto* error = std::get_if<kavro::share::CommandLineError>(&parsed)) {
+        return usageError(error->message);
+    }
+    const auto& command = std::get<kavro::share::ShareCommand>(parsed);
+
+    using Mode = kavro::share::ShareCommand::Mode;
+    if (command.mode == Mode::help) {
+        std::fputs(kavro::share::shareUsage().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
+    kavro::foundation::setMainBundleIdentifier(
+        QString::fromLatin1(kavro::config::bundleIdentifierPrefix) + QStringLiteral(".share"));
+
+    switch (command.mode) {
+        case Mode::print: {
+            // Headless: a GUI connection only when the clipboard must be read.
+            std::unique_ptr<QCoreApplication> app;
+            if (command.readsClipboard()) {
+                if (!hasDisplay()) {
+                    return failure(QStringLiteral("no display, so no clipboard to share"));
+                }
+                app = std::make_unique<QGuiApplication>(argc, argv);
+            } else {
+                app = std::make_unique<QCoreApplication>(argc, argv);
+            }
+            return kavro::share::runPrint(command);
+        }
+        case Mode::window:
+            return usageError(QStringLiteral("the composer window is not part of this build; use --print"));
+        case Mode::help:
+            break;
+    }
+    return 0;
+}

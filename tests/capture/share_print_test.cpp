@@ -1,0 +1,215 @@
+#include "hosts/share/command_line.h"
+#include "hosts/share/request_builder.h"
+#include "platform/appkit/uttype.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace kavro::share {
+namespace {
+
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "share_print_test";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
+}
+
+struct ShareRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs kavro-share with `input` on its standard input and, when given, a store of its own.
+ShareRun runShare(const QStringList& arguments, const QByteArray& input = {},
+             const QString& dataHome = {}) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!dataHome.isEmpty()) {
+        environment.insert("XDG_DATA_HOME", dataHome);
+    }
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KAVRO_SHARE_BINARY), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(60'000));
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray picturePng(const QStringList& lines) {
+    ensureApplication();
+    QImage page(900, 80 + 70 * lines.size(), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        QFont font(QStringLiteral("Noto Sans"));
+        font.setPixelSize(40);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        for (int i = 0; i < lines.size(); ++i) {
+            painter.drawText(40, 80 + 70 * i, lines[i]);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    page.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(SharePrintTest, BadCommandLinesGiveOneLineAndStatusTwo) {
+    const QStringList bad[] = {
+        {"--bogus"}, {"-x"}, {"--print", "--text"}, {"--title"}, {"--title", "a", "--title", "b"},
+        {"--print", "/nonexistent/kavro/file.png"}, {"--print", "not a url"}, {"-", "-"},
+    };
+    for (const QStringList& arguments : bad) {
+        const ShareRun run = runShare(arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_TRUE(run.err.startsWith("kavro-share: ")) << run.err.toStdString();
+        EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    }
+    const ShareRun help = runShare({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains("--print"));
+}
+
+TEST(SharePrintTest, PrintsTheNoteAndCountersAndQueuesNothing) {
+    QTemporaryDir home;
+    QTemporaryDir files;
+    const QString notes = files.filePath("notes.txt");
+    writeFile(notes, "plain words\n");
+    const QString shot = files.filePath("shot.png");
+    writeFile(shot, picturePng({"Quarterly budget review", "Tuesday at noon"}));
+
+    const ShareRun run = runShare({"--print", "--title", "  Page title ", "https://example.com/a", "--text", "hello", "-", notes, shot},
+                             "piped text\n", home.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("Page title\n\nhttps://example.com/a\n\nhello\n\npiped text\n\n"
+                                      "%1\n\n[OCR] Quarterly budget review\nTuesday at noon\n"
+                                      "sources: 5\nocr lines: 2\n")
+                           .arg(QUrl::fromLocalFile(notes).toString(QUrl::FullyEncoded)));
+    // Nothing queued: the process did not even open a store.
+    EXPECT_TRUE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+
+    const ShareRun empty = runShare({"--print"}, {}, home.path());
+    EXPECT_EQ(empty.exitCode, 0);
+    EXPECT_EQ(empty.out, "sources: 0\nocr lines: 0\n");
+}
+
+TEST(SharePrintTest, StartsAgainWithOneOpenMPThread) {
+    // The limit must be in the environment when the process starts; check the running image.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("OMP_THREAD_LIMIT");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KAVRO_SHARE_BINARY), {"--print", "-"});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray environ;
+    for (int i = 0; i < 100 && !environ.contains("OMP_THREAD_LIMIT=1"); ++i) {
+        QThread::msleep(20);
+        QFile file(QStringLiteral("/proc/%1/environ").arg(process.processId()));
+        if (file.open(QIODevice::ReadOnly)) {
+            environ = file.readAll();
+        }
+    }
+    process.write("x");
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(30'000));
+    EXPECT_TRUE(environ.split('\0').contains("OMP_THREAD_LIMIT=1"));
+    EXPECT_EQ(process.readAllStandardOutput(), "x\nsources: 1\nocr lines: 0\n");
+}
+
+TEST(ShareCommandLineTest, InputsKeepTheirOrderAndKind) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a b.txt");
+    writeFile(file, "x");
+    const auto parsed = parseShareCommandLine(
+        {"--text", "t", QUrl::fromLocalFile(file).toString(), "https://x.example/?q=1", "--clipboard",
+         "--print", "--", "-"});
+    ASSERT_TRUE(std::holds_alternative<ShareCommand>(parsed))
+        << std::get<CommandLineError>(parsed).message.toStdString();
+    const ShareCommand& command = std::get<ShareCommand>(parsed);
+    using Kind = ShareInput::Kind;
+    EXPECT_EQ(command.mode, ShareCommand::Mode::print);
+    ASSERT_EQ(command.inputs.size(), 5u);
+    EXPECT_EQ(command.inputs[0], (ShareInput{Kind::text, "t"}));
+    EXPECT_EQ(command.inputs[1], (ShareInput{Kind::file, file}));
+    EXPECT_EQ(command.inputs[2], (ShareInput{Kind::url, "https://x.example/?q=1"}));
+    EXPECT_EQ(command.inputs[3].kind, Kind::clipboard);
+    EXPECT_EQ(command.inputs[4].kind, Kind::standardInput);
+    EXPECT_TRUE(command.readsClipboard());
+
+    // After "--" everything is an input.
+    const auto afterDashes = parseShareCommandLine({"--", "--print"});
+    ASSERT_TRUE(std::holds_alternative<CommandLineError>(afterDashes));
+    EXPECT_EQ(std::get<CommandLineError>(afterDashes).message,
+              "no such file, and not a URL: --print");
+}
+
+TEST(ShareRequestTest, ClipboardContentsBecomeProviders) {
+    ensureApplication();
+    QTemporaryDir dir;
+    const QString png = dir.filePath("shot.dat");
+    const QString text = dir.filePath("notes.png");
+    writeFile(png, picturePng({"x"}));
+    writeFile(text, "words");
+
+    const auto typesOf = [](const std::vector<std::shared_ptr<appkit::ItemProvider>>& providers) {
+        QStringList types;
+        for (const auto& provider : providers) {
+            types << provider->registeredTypeIdentifiers().join('+');
+        }
+        return types;
+    };
+
+    QMimeData image;
+    image.setImageData(QImage(4, 4, QImage::Format_RGB32));
+    image.setText("ignored when there is an image");
+    EXPECT_EQ(typesOf(providersForMimeData(image)), QStringList{"public.image"});
+
+    QMimeData links;
+    links.setUrls({QUrl::fromLocalFile(png), QUrl::fromLocalFile(text), QUrl("https://e.example/")});
+    links.setText("the paths as text, ignored");
+    EXPECT_EQ(typesOf(providersForMimeData(links)),
+              (QStringList{"public.png", "public.file-url", "public.url"}));
+
+    QMimeData words;
+    words.setText("just text");
+    EXPECT_EQ(typesOf(providersForMimeData(words)), QStringList{"public.plain-text"});
+
+    EXPECT_TRUE(providersForMimeData(QMimeData()).empty());
+
+    QGuiApplication::clipboard()->setText("from the clipboard");
+    ShareCommand command;
+    command.title = "Title";
+    command.inputs = {{ShareInput::Kind::clipboard, {}}, {ShareInput::Kind::file, png}};
+    const auto context = buildShareRequest(command);
+    ASSERT_EQ(context->inputItems().size(), 1u);
+    const auto& item = std::get<appkit::ExtensionItem>(context->inputItems()[0]);
+    EXPECT_EQ(item.attributedContentText->string(), "Title");
+    EXPECT_EQ(typesOf(*item.attachments), (QStringList{"public.plain-text", "public.png"}));
+}
+
+}  // namespace
+}  // namespace kavro::share
