@@ -1,0 +1,139 @@
+#include "platform/ui/element.h"
+#include "platform/ui/fonts.h"
+#include "platform/ui/node.h"
+#include "platform/ui/string_table.h"
+
+#include <QFontMetricsF>
+#include <QTextLayout>
+#include <QTextOption>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace kavro::ui {
+
+namespace {
+
+constexpr double unlimitedWidth = 1e7;
+
+const QString& ellipsis() {
+    static const QString mark(QChar(0x2026));
+    return mark;
+}
+
+// Breaks `text` into lines for a proposal: it takes its one-line width when that fits (or no
+// width is proposed), otherwise wraps at word boundaries (anywhere inside a word too long for
+// a line). It keeps at most `lineLimit` lines, and no more than fit a proposed height (but
+// always one); a text cut short ends its last line in an ellipsis.
+TextLines breakLines(const QString& source, const Environment& environment,
+                     const ProposedSize& proposal) {
+    QString text = source;
+    text.replace(u'\n', QChar::LineSeparator);
+    const Font& font = environment.font;
+    const QFont qfont = qtFont(font);
+    const QFontMetricsF metrics(qfont, layoutDevice());
+    const LineMetrics vertical = lineMetrics(font);
+
+    const bool wraps = proposal.width && std::isfinite(*proposal.width);
+    const double width = wraps ? std::max(0.0, *proposal.width) : unlimitedWidth;
+    int cap = environment.lineLimit ? std::max(1, *environment.lineLimit) : INT_MAX;
+    if (proposal.height && std::isfinite(*proposal.height)) {
+        const int fitting = static_cast<int>(std::floor((*proposal.height + 1e-6) / vertical.height()));
+        cap = std::min(cap, std::max(1, fitting));
+    }
+
+    QTextLayout layout(text, qfont, layoutDevice());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    struct Span {
+        int start;
+        int length;
+        double width;
+    };
+    std::vector<Span> spans;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        spans.push_back({line.textStart(), line.textLength(), line.naturalTextWidth()});
+    }
+    layout.endLayout();
+    if (spans.empty()) spans.push_back({0, 0, 0});
+
+    TextLines result;
+    const std::size_t shown = std::min<std::size_t>(spans.size(), static_cast<std::size_t>(cap));
+    result.truncated = shown < spans.size();
+    double widest = 0;
+    for (std::size_t i = 0; i < shown; ++i) {
+        QString line;
+        double lineWidth = spans[i].width;
+        if (result.truncated && i + 1 == shown) {
+            QString rest = text.mid(spans[i].start);
+            rest.replace(QChar::LineSeparator, u' ');
+            line = wraps ? metrics.elidedText(rest, Qt::ElideRight, width)
+                         : text.mid(spans[i].start, spans[i].length).trimmed() + ellipsis();
+            lineWidth = metrics.horizontalAdvance(line);
+        } else {
+            line = text.mid(spans[i].start, spans[i].length);
+            while (line.endsWith(QChar::LineSeparator)) line.chop(1);
+        }
+        widest = std::max(widest, lineWidth);
+        result.lines.push_back(
+            {line, lineWidth, vertical.ascent + static_cast<double>(i) * vertical.height()});
+    }
+    result.size = QSizeF(widest, static_cast<double>(shown) * vertical.height());
+    result.baseline = vertical.ascent;
+    return result;
+}
+
+class TextNode final : public Node {
+public:
+    TextNode(QString text, QString key) : text_(std::move(text)), key_(std::move(key)) {}
+
+    void place(const QRectF& bounds, const ProposedSize& proposal, const Environment& environment,
+               LayoutContext& context, LaidOutNode& out) const override {
+        out.kind = NodeKind::text;
+        out.frame = bounds;
+        const TextLines& lines = linesFor(proposal, environment, context);
+        out.content = TextContent{text_,
+                                  key_,
+                                  environment.font,
+                                  environment.foreground,
+                                  environment.lineLimit,
+                                  environment.strikethrough,
+                                  lines.lines,
+                                  lines.truncated};
+    }
+
+protected:
+    Fit computeFit(const ProposedSize& proposal, const Environment& environment,
+                   LayoutContext& context) const override {
+        const TextLines& lines = linesFor(proposal, environment, context);
+        return {lines.size, lines.baseline};
+    }
+
+private:
+    const TextLines& linesFor(const ProposedSize& proposal, const Environment& environment,
+                              LayoutContext& context) const {
+        const std::size_t digest = environment.sizeDigest();
+        if (const TextLines* known = context.cachedLines(this, proposal, digest)) return *known;
+        return context.storeLines(this, proposal, digest,
+                                  breakLines(text_, environment, proposal));
+    }
+
+    QString text_;
+    QString key_;
+};
+
+}  // namespace
+
+Element text(const QString& verbatim) {
+    return Element(std::make_shared<TextNode>(verbatim, QString()));
+}
+
+Element text(const LocalizedText& localized) {
+    return Element(std::make_shared<TextNode>(StringTable::widgetExtension().lookup(localized),
+                                              localized.key));
+}
+
+}  // namespace kavro::ui
