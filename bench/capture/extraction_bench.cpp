@@ -7,9 +7,9 @@
 #include "platform/appkit/uttype.h"
 #include "share-extension/interface/payload_model.h"
 
+#include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QSemaphore>
-#include <benchmark/benchmark.h>
 #include <chrono>
 
 namespace {

@@ -34,8 +34,7 @@ std::shared_ptr<ItemProvider> ItemProvider::withItem(ProviderItem item,
     return provider;
 }
 
-void ItemProvider::registerItemForTypeIdentifier(const QString& typeIdentifier,
-                                                 ItemLoader loader) {
+void ItemProvider::registerItemForTypeIdentifier(const QString& typeIdentifier, ItemLoader loader) {
     std::lock_guard lock(mutex_);
     registrations_.push_back({typeIdentifier, std::move(loader)});
 }
@@ -51,9 +50,8 @@ QStringList ItemProvider::registeredTypeIdentifiers() const {
 
 bool ItemProvider::hasItemConformingToTypeIdentifier(const QString& typeIdentifier) const {
     const QStringList types = registeredTypeIdentifiers();
-    return std::any_of(types.begin(), types.end(), [&](const QString& type) {
-        return UTType::conforms(type, typeIdentifier);
-    });
+    return std::any_of(types.begin(), types.end(),
+                       [&](const QString& type) { return UTType::conforms(type, typeIdentifier); });
 }
 
 void ItemProvider::loadItemForTypeIdentifier(const QString& typeIdentifier,
@@ -82,8 +80,8 @@ void ItemProvider::loadItemForTypeIdentifier(const QString& typeIdentifier,
         if (item) {
             completion(std::move(item), std::nullopt);
         } else {
-            completion(std::nullopt, Error{QString::fromLatin1(itemProviderErrorDomain),
-                                           itemUnavailableError});
+            completion(std::nullopt,
+                       Error{QString::fromLatin1(itemProviderErrorDomain), itemUnavailableError});
         }
     });
 }

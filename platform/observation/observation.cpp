@@ -95,7 +95,9 @@ Tracker::Tracker(std::function<void()> onChange)
     state_->onChange = std::move(onChange);
 }
 
-Tracker::~Tracker() { cancel(); }
+Tracker::~Tracker() {
+    cancel();
+}
 
 void Tracker::cancel() {
     state_->cancelled = true;

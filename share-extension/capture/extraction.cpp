@@ -58,7 +58,8 @@ QCoro::Task<> KavroSharePayloadModel::extractContent(
                 continue;
             }
             // The first kind that matches decides: a file URL of an image is taken as a link.
-            if (provider->hasItemConformingToTypeIdentifier(QString::fromLatin1(appkit::UTType::url))) {
+            if (provider->hasItemConformingToTypeIdentifier(
+                    QString::fromLatin1(appkit::UTType::url))) {
                 if (const auto url = co_await loadURL(provider)) {
                     textParts.push_back(absoluteString(*url));
                     ++sourceCount;

@@ -2,12 +2,12 @@
 
 #include "platform/appkit/item_provider.h"
 
+#include <qcoro/qcorotask.h>
 #include <QImage>
 #include <QString>
 #include <QUrl>
 #include <memory>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 // Loading one shared item of a given kind. Each call asks the provider for its item with no
 // options, suspends without blocking while the provider works on its own thread, converts the

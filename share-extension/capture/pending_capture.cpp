@@ -45,7 +45,8 @@ std::optional<KavroExtensionPendingCapture> decodeRecord(const QJsonValue& value
         return std::nullopt;
     }
     const auto uuid = parseUuid(id.toString());
-    const auto target = KavroExtensionPendingCapture::destinationFromRawValue(destination.toString());
+    const auto target =
+        KavroExtensionPendingCapture::destinationFromRawValue(destination.toString());
     const auto date = foundation::parseInternetDateTime(createdAt.toString());
     if (!uuid || !target || !date) {
         return std::nullopt;

@@ -36,19 +36,23 @@ inline constexpr int maxPendingCaptures = 40;
 // Trims `text`; a blank note is dropped without touching the store or asking for a reload.
 // Otherwise the note goes to the front of the stored queue under storeLock, and the widgets are
 // asked to reload once the lock is released. Main thread.
-void enqueuePendingCapture(const QString& text, KavroExtensionPendingCapture::Destination destination);
+void enqueuePendingCapture(const QString& text,
+                           KavroExtensionPendingCapture::Destination destination);
 
 // The locked read-modify-write of enqueuePendingCapture. `text` is trimmed and not empty; the
 // caller holds storeLock().
-void appendPendingCapture(const QString& text, KavroExtensionPendingCapture::Destination destination);
+void appendPendingCapture(const QString& text,
+                          KavroExtensionPendingCapture::Destination destination);
 
 // All or nothing: absent bytes, bytes that are not a JSON array, or any element that lacks a
 // member, has a member of the wrong type, an unknown destination or a malformed id or date give
 // an empty queue. Unknown members are ignored.
-std::vector<KavroExtensionPendingCapture> decodePendingCaptures(const std::optional<QByteArray>& bytes);
+std::vector<KavroExtensionPendingCapture> decodePendingCaptures(
+    const std::optional<QByteArray>& bytes);
 
 // Compact JSON array, newest first. Nothing when a record cannot be written (a date that is not
 // a valid instant), so the caller leaves the stored value as it was.
-std::optional<QByteArray> encodePendingCaptures(const std::vector<KavroExtensionPendingCapture>& queue);
+std::optional<QByteArray> encodePendingCaptures(
+    const std::vector<KavroExtensionPendingCapture>& queue);
 
 }  // namespace kavro

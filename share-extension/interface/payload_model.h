@@ -4,10 +4,10 @@
 #include "platform/observation/observation.h"
 #include "share-extension/capture/pending_capture.h"
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <QtGlobal>
 #include <memory>
-#include <qcoro/qcorotask.h>
 
 namespace kavro {
 
@@ -23,8 +23,13 @@ public:
     using Destination = KavroExtensionPendingCapture::Destination;
 
     // The registrar's field keys.
-    enum Field : int { noteTextField, destinationField, isExtractingField, ocrLineCountField,
-                       attachedSourceCountField };
+    enum Field : int {
+        noteTextField,
+        destinationField,
+        isExtractingField,
+        ocrLineCountField,
+        attachedSourceCountField
+    };
 
     KavroSharePayloadModel() = default;
     KavroSharePayloadModel(const KavroSharePayloadModel&) = delete;

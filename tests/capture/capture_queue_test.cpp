@@ -2,13 +2,13 @@
 #include "share-extension/capture/pending_capture.h"
 #include "shared/shared_store.h"
 
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace kavro {
 namespace {
@@ -70,12 +70,14 @@ TEST_F(CaptureQueueTest, PaddedWordIntoEmptyStoreGivesOneCanonicalRecord) {
     EXPECT_EQ(record["text"].toString(), "hello");
     EXPECT_EQ(record["destination"].toString(), "inbox");
     const QString id = record["id"].toString();
-    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$")
-                    .match(id)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$")
+            .match(id)
+            .hasMatch())
         << id.toStdString();
     const QString createdAt = record["createdAt"].toString();
-    EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$)").match(createdAt).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$)").match(createdAt).hasMatch())
         << createdAt.toStdString();
     const QDateTime when = QDateTime::fromString(createdAt, Qt::ISODate);
     EXPECT_GE(when, start.addSecs(-1));
@@ -118,7 +120,8 @@ TEST_F(CaptureQueueTest, UnreadableStoredValueIsReplacedByTheNewRecord) {
 }
 
 TEST_F(CaptureQueueTest, ExtraMembersAreReadAndDroppedOnRewrite) {
-    store(R"([{"createdAt":"2025-03-07T08:05:09Z","extra":[1,2],"id":"0b0d6d2e-3c1f-4a57-9d53-0d1b8e3f5a61","text":"old","destination":"memory","pinned":true}])");
+    store(
+        R"([{"createdAt":"2025-03-07T08:05:09Z","extra":[1,2],"id":"0b0d6d2e-3c1f-4a57-9d53-0d1b8e3f5a61","text":"old","destination":"memory","pinned":true}])");
     enqueuePendingCapture(QStringLiteral("new"), Destination::inbox);
     const QJsonArray array = storedArray();
     ASSERT_EQ(array.size(), 2);
@@ -140,21 +143,23 @@ TEST_F(CaptureQueueTest, TwoEnqueuesInOneSecondKeepBoth) {
 }
 
 TEST(PendingCaptureDecodeTest, AllOrNothing) {
-    const QByteArray good = R"({"id":"0B0D6D2E-3C1F-4A57-9D53-0D1B8E3F5A61","text":"a","destination":"inbox","createdAt":"2025-03-07T08:05:09Z"})";
+    const QByteArray good =
+        R"({"id":"0B0D6D2E-3C1F-4A57-9D53-0D1B8E3F5A61","text":"a","destination":"inbox","createdAt":"2025-03-07T08:05:09Z"})";
     const auto decode = [](const QByteArray& bytes) { return decodePendingCaptures(bytes).size(); };
     EXPECT_EQ(decode("[" + good + "]"), 1u);
     EXPECT_EQ(decode("[]"), 0u);
     EXPECT_EQ(decodePendingCaptures(std::nullopt).size(), 0u);
     // Each bad element empties the whole list.
-    for (const char* bad : {
-             R"({"id":"0B0D6D2E-3C1F-4A57-9D53-0D1B8E3F5A61","text":"a","destination":"Inbox","createdAt":"2025-03-07T08:05:09Z"})",
-             R"({"id":"0B0D6D2E-3C1F-4A57-9D53-0D1B8E3F5A61","text":"a","destination":"inbox","createdAt":"2025-03-07T08:05:09.5Z"})",
-             R"({"id":"0B0D6D2E-3C1F-4A57-9D53-0D1B8E3F5A61","text":"a","destination":"inbox","createdAt":"2025-03-07 08:05:09"})",
-             R"({"id":"{0B0D6D2E-3C1F-4A57-9D53-0D1B8E3F5A61}","text":"a","destination":"inbox","createdAt":"2025-03-07T08:05:09Z"})",
-             R"({"id":"0B0D6D2E-3C1F-4A57-9D53-0D1B8E3F5A61","text":5,"destination":"inbox","createdAt":"2025-03-07T08:05:09Z"})",
-             R"({"id":"0B0D6D2E-3C1F-4A57-9D53-0D1B8E3F5A61","destination":"inbox","createdAt":"2025-03-07T08:05:09Z"})",
-             R"("plain string")",
-         }) {
+    for (
+        const char* bad : {
+            R"({"id":"0B0D6D2E-3C1F-4A57-9D53-0D1B8E3F5A61","text":"a","destination":"Inbox","createdAt":"2025-03-07T08:05:09Z"})",
+            R"({"id":"0B0D6D2E-3C1F-4A57-9D53-0D1B8E3F5A61","text":"a","destination":"inbox","createdAt":"2025-03-07T08:05:09.5Z"})",
+            R"({"id":"0B0D6D2E-3C1F-4A57-9D53-0D1B8E3F5A61","text":"a","destination":"inbox","createdAt":"2025-03-07 08:05:09"})",
+            R"({"id":"{0B0D6D2E-3C1F-4A57-9D53-0D1B8E3F5A61}","text":"a","destination":"inbox","createdAt":"2025-03-07T08:05:09Z"})",
+            R"({"id":"0B0D6D2E-3C1F-4A57-9D53-0D1B8E3F5A61","text":5,"destination":"inbox","createdAt":"2025-03-07T08:05:09Z"})",
+            R"({"id":"0B0D6D2E-3C1F-4A57-9D53-0D1B8E3F5A61","destination":"inbox","createdAt":"2025-03-07T08:05:09Z"})",
+            R"("plain string")",
+        }) {
         EXPECT_EQ(decode("[" + good + "," + QByteArray(bad) + "]"), 0u) << bad;
     }
 }
@@ -167,7 +172,8 @@ TEST(PendingCaptureDestinationTest, RawValuesAreExactAndCaseSensitive) {
     }
     EXPECT_EQ(KavroExtensionPendingCapture::rawValue(Destination::memory), "memory");
     for (const char* other : {"Inbox", "ASK", " memory", "memory ", "", "inbox\n"}) {
-        EXPECT_FALSE(KavroExtensionPendingCapture::destinationFromRawValue(QString::fromUtf8(other)))
+        EXPECT_FALSE(
+            KavroExtensionPendingCapture::destinationFromRawValue(QString::fromUtf8(other)))
             << other;
     }
 }

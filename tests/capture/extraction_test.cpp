@@ -3,6 +3,7 @@
 #include "share-extension/capture/item_loading.h"
 #include "share-extension/interface/payload_model.h"
 
+#include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QGuiApplication>
@@ -12,7 +13,6 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
-#include <gtest/gtest.h>
 #include <thread>
 
 namespace kavro {
@@ -136,10 +136,7 @@ TEST(ExtractionTest, PiecesAreMergedTrimmedAndCounted) {
          {item("https://example.com/a", {link("https://example.com/a")})},
          "https://example.com/a",
          1},
-        {"padded title",
-         {item(" \n\t Title \r\n ", {})},
-         "Title",
-         0},
+        {"padded title", {item(" \n\t Title \r\n ", {})}, "Title", 0},
         {"link before text, across items",
          {item(std::nullopt, {text("words"), link("https://a.example/")}),
           item("Second", {text("Words")})},
@@ -154,28 +151,29 @@ TEST(ExtractionTest, PiecesAreMergedTrimmedAndCounted) {
          QStringLiteral("caf\u00e9"),
          1},
         {"a bad link item is not counted",
-         {item(std::nullopt, {fake({appkit::UTType::url}, ProviderItem(QStringLiteral("no spaces in links"))),
-                              fake({appkit::UTType::url}, ProviderItem(QImage(4, 4, QImage::Format_RGB32))),
-                              fake({appkit::UTType::url}, std::nullopt)})},
+         {item(std::nullopt,
+               {fake({appkit::UTType::url}, ProviderItem(QStringLiteral("no spaces in links"))),
+                fake({appkit::UTType::url}, ProviderItem(QImage(4, 4, QImage::Format_RGB32))),
+                fake({appkit::UTType::url}, std::nullopt)})},
          "",
          0},
         {"link items as bytes and strings",
-         {item(std::nullopt, {fake({appkit::UTType::url}, ProviderItem(QByteArray("https://b.example/x"))),
-                              fake({appkit::UTType::url}, ProviderItem(QStringLiteral("mailto:me@example.com")))})},
+         {item(
+             std::nullopt,
+             {fake({appkit::UTType::url}, ProviderItem(QByteArray("https://b.example/x"))),
+              fake({appkit::UTType::url}, ProviderItem(QStringLiteral("mailto:me@example.com")))})},
          "https://b.example/x\n\nmailto:me@example.com",
          2},
         {"text that is not UTF-8 is not counted",
-         {item(std::nullopt, {fake({appkit::UTType::plainText}, ProviderItem(QByteArray("\xff\xfe\x00x", 4)))})},
+         {item(std::nullopt,
+               {fake({appkit::UTType::plainText}, ProviderItem(QByteArray("\xff\xfe\x00x", 4)))})},
          "",
          0},
         {"a provider of no known kind is skipped",
          {item(std::nullopt, {fake({"com.adobe.pdf"}, ProviderItem(QByteArray("%PDF")))})},
          "",
          0},
-        {"no input items",
-         {},
-         "",
-         0},
+        {"no input items", {}, "", 0},
     };
     for (const Case& c : cases) {
         const Result result = extract(c.items);
@@ -217,9 +215,15 @@ TEST(ExtractionTest, ImagesAreCountedWhetherOrNotTheyHoldText) {
     const Case cases[] = {
         {"an image without text", {image(blank)}, "", 0, 1},
         {"bytes that are not an image",
-         {fake({appkit::UTType::jpeg}, ProviderItem(QByteArray("not an image")))}, "", 0, 1},
+         {fake({appkit::UTType::jpeg}, ProviderItem(QByteArray("not an image")))},
+         "",
+         0,
+         1},
         {"a file that cannot be opened",
-         {fake({appkit::UTType::image}, ProviderItem(QUrl("file:///nonexistent/kavro.png")))}, "", 0, 1},
+         {fake({appkit::UTType::image}, ProviderItem(QUrl("file:///nonexistent/kavro.png")))},
+         "",
+         0,
+         1},
         {"no item at all", {fake({appkit::UTType::image}, std::nullopt)}, "", 0, 1},
         {"two images with the same text",
          {image(words), text("before"), image(words)},
@@ -287,8 +291,8 @@ TEST(ExtractionTest, TheEventLoopRunsWhileAProviderIsSlowAndTheModelIsWrittenOnc
     timer.start(10);
 
     auto slow = fake({appkit::UTType::url}, ProviderItem(QUrl("https://slow.example/")), 400ms);
-    auto context = std::make_shared<ExtensionContext>(
-        std::vector<appkit::InputItem>{item("Title", {slow})});
+    auto context =
+        std::make_shared<ExtensionContext>(std::vector<appkit::InputItem>{item("Title", {slow})});
     QElapsedTimer clock;
     clock.start();
     QCoro::waitFor(model->extractContent(context));

@@ -120,8 +120,8 @@ TEST(ObservationTest, OneShotTrackingFiresOnceAndStopsWhenCancelled) {
         model.setOcrLineCount(2);
         EXPECT_EQ(fired, 1);
     }
-    auto tracking = observation::withObservationTracking([&] { (void)model.ocrLineCount(); },
-                                                         [&] { ++fired; });
+    auto tracking =
+        observation::withObservationTracking([&] { (void)model.ocrLineCount(); }, [&] { ++fired; });
     tracking.cancel();
     model.setOcrLineCount(3);
     EXPECT_EQ(fired, 1);

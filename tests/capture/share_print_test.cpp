@@ -2,6 +2,7 @@
 #include "hosts/share/request_builder.h"
 #include "platform/appkit/uttype.h"
 
+#include <gtest/gtest.h>
 #include <QBuffer>
 #include <QClipboard>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
 
 namespace kavro::share {
 namespace {
@@ -34,7 +34,7 @@ struct ShareRun {
 
 // Runs kavro-share with `input` on its standard input and, when given, a store of its own.
 ShareRun runShare(const QStringList& arguments, const QByteArray& input = {},
-             const QString& dataHome = {}) {
+                  const QString& dataHome = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!dataHome.isEmpty()) {
@@ -79,8 +79,14 @@ QByteArray picturePng(const QStringList& lines) {
 
 TEST(SharePrintTest, BadCommandLinesGiveOneLineAndStatusTwo) {
     const QStringList bad[] = {
-        {"--bogus"}, {"-x"}, {"--print", "--text"}, {"--title"}, {"--title", "a", "--title", "b"},
-        {"--print", "/nonexistent/kavro/file.png"}, {"--print", "not a url"}, {"-", "-"},
+        {"--bogus"},
+        {"-x"},
+        {"--print", "--text"},
+        {"--title"},
+        {"--title", "a", "--title", "b"},
+        {"--print", "/nonexistent/kavro/file.png"},
+        {"--print", "not a url"},
+        {"-", "-"},
     };
     for (const QStringList& arguments : bad) {
         const ShareRun run = runShare(arguments);
@@ -102,13 +108,15 @@ TEST(SharePrintTest, PrintsTheNoteAndCountersAndQueuesNothing) {
     const QString shot = files.filePath("shot.png");
     writeFile(shot, picturePng({"Quarterly budget review", "Tuesday at noon"}));
 
-    const ShareRun run = runShare({"--print", "--title", "  Page title ", "https://example.com/a", "--text", "hello", "-", notes, shot},
-                             "piped text\n", home.path());
+    const ShareRun run = runShare({"--print", "--title", "  Page title ", "https://example.com/a",
+                                   "--text", "hello", "-", notes, shot},
+                                  "piped text\n", home.path());
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, QStringLiteral("Page title\n\nhttps://example.com/a\n\nhello\n\npiped text\n\n"
-                                      "%1\n\n[OCR] Quarterly budget review\nTuesday at noon\n"
-                                      "sources: 5\nocr lines: 2\n")
-                           .arg(QUrl::fromLocalFile(notes).toString(QUrl::FullyEncoded)));
+    EXPECT_EQ(run.out,
+              QStringLiteral("Page title\n\nhttps://example.com/a\n\nhello\n\npiped text\n\n"
+                             "%1\n\n[OCR] Quarterly budget review\nTuesday at noon\n"
+                             "sources: 5\nocr lines: 2\n")
+                  .arg(QUrl::fromLocalFile(notes).toString(QUrl::FullyEncoded)));
     // Nothing queued: the process did not even open a store.
     EXPECT_TRUE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 
@@ -144,9 +152,9 @@ TEST(ShareCommandLineTest, InputsKeepTheirOrderAndKind) {
     QTemporaryDir dir;
     const QString file = dir.filePath("a b.txt");
     writeFile(file, "x");
-    const auto parsed = parseShareCommandLine(
-        {"--text", "t", QUrl::fromLocalFile(file).toString(), "https://x.example/?q=1", "--clipboard",
-         "--print", "--", "-"});
+    const auto parsed =
+        parseShareCommandLine({"--text", "t", QUrl::fromLocalFile(file).toString(),
+                               "https://x.example/?q=1", "--clipboard", "--print", "--", "-"});
     ASSERT_TRUE(std::holds_alternative<ShareCommand>(parsed))
         << std::get<CommandLineError>(parsed).message.toStdString();
     const ShareCommand& command = std::get<ShareCommand>(parsed);
@@ -189,7 +197,8 @@ TEST(ShareRequestTest, ClipboardContentsBecomeProviders) {
     EXPECT_EQ(typesOf(providersForMimeData(image)), QStringList{"public.image"});
 
     QMimeData links;
-    links.setUrls({QUrl::fromLocalFile(png), QUrl::fromLocalFile(text), QUrl("https://e.example/")});
+    links.setUrls(
+        {QUrl::fromLocalFile(png), QUrl::fromLocalFile(text), QUrl("https://e.example/")});
     links.setText("the paths as text, ignored");
     EXPECT_EQ(typesOf(providersForMimeData(links)),
               (QStringList{"public.png", "public.file-url", "public.url"}));

@@ -3,6 +3,7 @@
 #include "platform/appkit/uttype.h"
 #include "share-extension/capture/item_loading.h"
 
+#include <gtest/gtest.h>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
-#include <gtest/gtest.h>
 
 namespace kavro::appkit {
 namespace {
@@ -152,7 +152,8 @@ TEST(ItemProviderTest, AnswersOnceOnAThreadOfItsOwn) {
         Answer answer;
         QSemaphore done;
         provider->loadItemForTypeIdentifier(
-            QString::fromLatin1(type), [&](std::optional<ProviderItem> item, std::optional<Error> error) {
+            QString::fromLatin1(type),
+            [&](std::optional<ProviderItem> item, std::optional<Error> error) {
                 answer = {std::move(item), std::move(error), QThread::currentThread()};
                 done.release();
             });
