@@ -215,7 +215,7 @@ public:
         std::vector<Row> result;
         result.reserve(value->size());
         for (std::size_t i = 0; i < value->size(); ++i) {
-            path_ = std::string(key) + "[" + std::to_string(i) + "]";
+            path_.assign(key).append("[").append(std::to_string(i)).append("]");
             auto row = (this->*readRow)((*value)[i]);
             if (!row) {
                 return std::nullopt;
@@ -242,7 +242,10 @@ private:
         if (problem_ != nullptr) {
             std::string where = path_;
             if (key != nullptr) {
-                where += (where.empty() ? "" : ".") + std::string(key);
+                if (!where.empty()) {
+                    where.push_back('.');
+                }
+                where.append(key);
             }
             const std::string found = value == nullptr || value->is_null()
                                           ? std::string("it is missing")

@@ -25,13 +25,9 @@ struct StatementFinalizer {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-// Opens an existing database for reading. Never creates the file: a read must leave the disk
-// exactly as it found it.
+// Opens an existing database for reading. A read-only open never creates the file: a read
+// must leave the disk exactly as it found it.
 Connection openForReading(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-        return nullptr;
-    }
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
