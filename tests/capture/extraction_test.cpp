@@ -2,12 +2,11 @@
 #include "platform/appkit/uttype.h"
 #include "share-extension/capture/item_loading.h"
 #include "share-extension/interface/payload_model.h"
+#include "tests/capture/rendered_text.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
-#include <QFont>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -85,19 +84,15 @@ ExtensionItem item(std::optional<QString> title,
     return result;
 }
 
-// Large dark text on white, the kind of picture recognition reads without doubt.
+// Large text on a light background, the kind of picture recognition reads without doubt.
 QImage picture(const QStringList& lines) {
-    QImage page(900, 80 + 70 * lines.size(), QImage::Format_RGB32);
-    page.fill(Qt::white);
-    QPainter painter(&page);
-    QFont font(QStringLiteral("Noto Sans"));
-    font.setPixelSize(40);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    for (int i = 0; i < lines.size(); ++i) {
-        painter.drawText(40, 80 + 70 * i, lines[i]);
+    std::vector<testing::RenderedLine> rendered;
+    for (const QString& line : lines) {
+        rendered.push_back({line, testing::Script::latin});
     }
-    return page;
+    testing::PageStyle style;
+    style.pointSize = 28;
+    return testing::renderPage(rendered, style);
 }
 
 struct Result {
@@ -281,12 +276,12 @@ TEST(ExtractionTest, TheEventLoopRunsWhileAProviderIsSlowAndTheModelIsWrittenOnc
         (void)model->isExtracting();
     });
 
-    int ticks = 0;
-    bool extractingWhileWaiting = false;
+    int ticksWhileExtracting = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        ++ticks;
-        extractingWhileWaiting = model->isExtracting() && model->noteText().isEmpty();
+        if (model->isExtracting()) {
+            ++ticksWhileExtracting;
+        }
     });
     timer.start(10);
 
@@ -298,8 +293,7 @@ TEST(ExtractionTest, TheEventLoopRunsWhileAProviderIsSlowAndTheModelIsWrittenOnc
     QCoro::waitFor(model->extractContent(context));
 
     EXPECT_GE(clock.elapsed(), 400);
-    EXPECT_GE(ticks, 10);
-    EXPECT_TRUE(extractingWhileWaiting);
+    EXPECT_GE(ticksWhileExtracting, 10);
     // noteText, attachedSourceCount and isExtracting each changed once, all at the end.
     EXPECT_EQ(seen.size(), 3u);
     for (const QString& note : seen) {

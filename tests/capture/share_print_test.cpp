@@ -1,16 +1,15 @@
 #include "hosts/share/command_line.h"
 #include "hosts/share/request_builder.h"
 #include "platform/appkit/uttype.h"
+#include "tests/capture/rendered_text.h"
 
 #include <gtest/gtest.h>
 #include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
-#include <QFont>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -58,22 +57,16 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 QByteArray picturePng(const QStringList& lines) {
     ensureApplication();
-    QImage page(900, 80 + 70 * lines.size(), QImage::Format_RGB32);
-    page.fill(Qt::white);
-    {
-        QPainter painter(&page);
-        QFont font(QStringLiteral("Noto Sans"));
-        font.setPixelSize(40);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        for (int i = 0; i < lines.size(); ++i) {
-            painter.drawText(40, 80 + 70 * i, lines[i]);
-        }
+    std::vector<testing::RenderedLine> rendered;
+    for (const QString& line : lines) {
+        rendered.push_back({line, testing::Script::latin});
     }
+    testing::PageStyle style;
+    style.pointSize = 28;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    page.save(&buffer, "PNG");
+    testing::renderPage(rendered, style).save(&buffer, "PNG");
     return bytes;
 }
 
