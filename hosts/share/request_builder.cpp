@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -73,7 +74,10 @@ std::optional<QByteArray> readAllBounded(QIODevice& device, qint64 limit) {
 
 std::shared_ptr<ItemProvider> providerForFile(const QString& absolutePath) {
     const QUrl url = QUrl::fromLocalFile(absolutePath);
-    const QString type = appkit::UTType::typeOfFile(absolutePath);
+    // Only regular files are opened to learn their type: reading a pipe or a device could block.
+    const QString type = QFileInfo(absolutePath).isFile()
+                             ? appkit::UTType::typeOfFile(absolutePath)
+                             : QString::fromLatin1(appkit::UTType::data);
     if (appkit::UTType::conforms(type, QString::fromLatin1(appkit::UTType::image))) {
         return ItemProvider::withItem(url, type);
     }
