@@ -8,5 +8,6 @@ namespace kavro::host {
 
 int runTimelineCommand(const QStringList& args);
 int runReloadCommand(const QStringList& args);
+int runTapCommand(const QStringList& args);
 
 }  // namespace kavro::host

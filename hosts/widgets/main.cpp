@@ -1,6 +1,7 @@
 // kavro-widgets: the widget extension together with the host that shows it on the desktop.
 #include "hosts/cli.h"
 #include "hosts/widgets/commands.h"
+#include "hosts/widgets/render_command.h"
 #include "kavro_config.h"
 #include "platform/foundation/bundle.h"
 
@@ -28,6 +29,13 @@ const std::array commands{
     Command{"timeline", AppKind::core, host::runTimelineCommand,
             "timeline [--snapshot] [--json]   print the current timeline entry (or the gallery "
             "preview)"},
+    Command{"tap", AppKind::offscreenGui, host::runTapCommand,
+            "tap --kind K --family small|medium --x X --y Y [--dry-run]\n"
+            "                                   run what lies under a point of the current widget"},
+    Command{"render", AppKind::offscreenGui, host::runRenderCommand,
+            "render --kind K --family small|medium [--preview] [--scale 2] --out FILE.png "
+            "[--tree FILE.json]\n"
+            "                                   draw one widget from the current entry"},
     Command{"reload", AppKind::core, host::runReloadCommand,
             "reload                           ask every placed widget to reload"},
 };
