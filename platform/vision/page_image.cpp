@@ -1,0 +1,55 @@
+#include "platform/vision/page_image.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace kavro::vision::detail {
+
+QImage toGrayscale(const QImage& image) {
+    if (image.hasAlphaChannel()) {
+        QImage flattened(image.size(), QImage::Format_RGB32);
+        flattened.fill(Qt::white);
+        QPainter painter(&flattened);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        return flattened.convertToFormat(QImage::Format_Grayscale8);
+    }
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+bool hasDarkBackground(const QImage& gray) {
+    const int width = gray.width();
+    const int height = gray.height();
+    if (width == 0 || height == 0) {
+        return false;
+    }
+    std::vector<uchar> border;
+    border.reserve(2 * static_cast<size_t>(width + height));
+    const uchar* top = gray.constScanLine(0);
+    const uchar* bottom = gray.constScanLine(height - 1);
+    border.insert(border.end(), top, top + width);
+    border.insert(border.end(), bottom, bottom + width);
+    for (int y = 0; y < height; ++y) {
+        const uchar* row = gray.constScanLine(y);
+        border.push_back(row[0]);
+        border.push_back(row[width - 1]);
+    }
+    auto middle = border.begin() + static_cast<std::ptrdiff_t>(border.size() / 2);
+    std::nth_element(border.begin(), middle, border.end());
+    return *middle < 128;
+}
+
+double scaleForLineHeights(std::vector<int> lineHeights) {
+    if (lineHeights.empty()) {
+        return 1.0;
+    }
+    auto middle = lineHeights.begin() + static_cast<std::ptrdiff_t>(lineHeights.size() / 2);
+    std::nth_element(lineHeights.begin(), middle, lineHeights.end());
+    if (*middle <= 0) {
+        return kMaximumScale;
+    }
+    return std::clamp(kPreferredLineHeight / *middle, kMinimumScale, kMaximumScale);
+}
+
+}  // namespace kavro::vision::detail

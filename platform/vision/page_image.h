@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+
+#include <vector>
+
+// How a picture is prepared for the text engine. The engine reads dark text on a light ground
+// best, and lines of about 32 pixels; screenshots come in any theme and at any scale.
+namespace kavro::vision::detail {
+
+inline constexpr double kPreferredLineHeight = 32.0;
+inline constexpr double kMinimumScale = 0.5;
+inline constexpr double kMaximumScale = 4.0;
+
+// An 8-bit grey copy, with transparent parts shown over white as a viewer would show them.
+QImage toGrayscale(const QImage& image);
+
+// True when the median of the outermost pixels of a grey image is darker than mid-grey: a dark
+// theme, whose light text the engine reads better (and faster) once inverted.
+bool hasDarkBackground(const QImage& gray);
+
+// The factor that brings the median of `lineHeights` to the preferred height, clamped to
+// [kMinimumScale, kMaximumScale]; 1 when there are no heights.
+double scaleForLineHeights(std::vector<int> lineHeights);
+
+}  // namespace kavro::vision::detail
