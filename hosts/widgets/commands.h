@@ -9,5 +9,7 @@ namespace kavro::host {
 int runTimelineCommand(const QStringList& args);
 int runReloadCommand(const QStringList& args);
 int runTapCommand(const QStringList& args);
+int runGalleryCommand(const QStringList& args);
+int runControlCommand(const QStringList& args);
 
 }  // namespace kavro::host

@@ -36,6 +36,10 @@ const std::array commands{
             "render --kind K --family small|medium [--preview] [--scale 2] --out FILE.png "
             "[--tree FILE.json]\n"
             "                                   draw one widget from the current entry"},
+    Command{"gallery", AppKind::core, host::runGalleryCommand,
+            "gallery [--json]                 list the widgets and controls on offer"},
+    Command{"control", AppKind::core, host::runControlCommand,
+            "control KIND                     run a control (focus, capture, ask or its full kind)"},
     Command{"reload", AppKind::core, host::runReloadCommand,
             "reload                           ask every placed widget to reload"},
 };
