@@ -42,6 +42,7 @@ std::variant<ShareCommand, CommandLineError> parseShareCommandLine(const QString
     ShareCommand command;
     bool optionsEnded = false;
     bool standardInputTaken = false;
+    bool destinationGiven = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         const auto value = [&]() -> std::optional<QString> {
@@ -55,8 +56,31 @@ std::variant<ShareCommand, CommandLineError> parseShareCommandLine(const QString
                 optionsEnded = true;
             } else if (argument == QLatin1String("--help")) {
                 command.mode = ShareCommand::Mode::help;
-            } else if (argument == QLatin1String("--print")) {
-                command.mode = ShareCommand::Mode::print;
+            } else if (argument == QLatin1String("--print") ||
+                       argument == QLatin1String("--commit")) {
+                const auto mode = argument == QLatin1String("--print")
+                                      ? ShareCommand::Mode::print
+                                      : ShareCommand::Mode::commit;
+                if (command.mode != ShareCommand::Mode::window && command.mode != mode &&
+                    command.mode != ShareCommand::Mode::help) {
+                    return CommandLineError{QStringLiteral("--print and --commit exclude each other")};
+                }
+                if (command.mode != ShareCommand::Mode::help) {
+                    command.mode = mode;
+                }
+            } else if (argument == QLatin1String("--destination")) {
+                const auto name = value();
+                if (!name) {
+                    return CommandLineError{
+                        QStringLiteral("--destination needs inbox, memory or ask")};
+                }
+                const auto destination = KavroExtensionPendingCapture::destinationFromRawValue(*name);
+                if (!destination) {
+                    return CommandLineError{
+                        QStringLiteral("unknown destination %1: use inbox, memory or ask").arg(*name)};
+                }
+                command.destination = *destination;
+                destinationGiven = true;
             } else if (argument == QLatin1String("--clipboard")) {
                 command.inputs.push_back({ShareInput::Kind::clipboard, {}});
             } else if (argument == QLatin1String("--text")) {
@@ -95,6 +119,10 @@ std::variant<ShareCommand, CommandLineError> parseShareCommandLine(const QString
         }
         command.inputs.push_back(shared);
     }
+    if (destinationGiven && command.mode != ShareCommand::Mode::commit &&
+        command.mode != ShareCommand::Mode::help) {
+        return CommandLineError{QStringLiteral("--destination goes with --commit")};
+    }
     return command;
 }
 
@@ -111,9 +139,12 @@ QString shareUsage() {
         "  --title T      the title the shared item comes with\n"
         "  --print        print the note and its counters instead of showing the composer;\n"
         "                 nothing is queued\n"
+        "  --commit       commit the note without showing the composer, once extracted\n"
+        "  --destination D  with --commit: inbox (default), memory or ask\n"
         "  --help         show this help\n"
         "\n"
-        "Exit status: 0 completed, 1 cancelled, 2 bad command line.\n");
+        "Exit status: 0 completed, 1 cancelled or failed, 2 bad command line,\n"
+        "3 nothing to commit (--commit with an empty note).\n");
 }
 
 }  // namespace kavro::share

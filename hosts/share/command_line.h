@@ -1,5 +1,7 @@
 #pragma once
 
+#include "share-extension/capture/pending_capture.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -11,11 +13,11 @@ namespace kavro::share {
 // One thing to share, in command-line order.
 struct ShareInput {
     enum class Kind {
-        url,        // a link (any scheme but file:)
-        file,       // an existing local path, absolute
-        text,       // --text T
+        url,            // a link (any scheme but file:)
+        file,           // an existing local path, absolute
+        text,           // --text T
         standardInput,  // "-"
-        clipboard,  // --clipboard
+        clipboard,      // --clipboard
     };
     Kind kind;
     QString value;  // the URL, path or text; empty for standard input and the clipboard
@@ -27,11 +29,15 @@ struct ShareCommand {
     enum class Mode {
         window,  // show the composer (the default)
         print,   // --print: extract, print the note and counters, queue nothing
+        commit,  // --commit: extract and commit to `destination` without showing the composer
         help,    // --help
     };
     Mode mode = Mode::window;
     std::vector<ShareInput> inputs;
     std::optional<QString> title;  // --title T: the item's attributed content text
+    // --destination D (only with --commit): where the committed note goes.
+    KavroExtensionPendingCapture::Destination destination =
+        KavroExtensionPendingCapture::Destination::inbox;
 
     bool readsClipboard() const;
 };

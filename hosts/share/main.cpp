@@ -3,15 +3,17 @@
 
 #include "hosts/share/command_line.h"
 #include "hosts/share/print_mode.h"
+#include "hosts/share/share_session.h"
 #include "kavro_config.h"
 #include "platform/foundation/bundle.h"
 
+#include <unistd.h>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -85,8 +87,25 @@ int main(int argc, char** argv) {
             }
             return kavro::share::runPrint(command);
         }
-        case Mode::window:
-            return usageError(QStringLiteral("the composer window is not part of this build; use --print"));
+        case Mode::window: {
+            if (!hasDisplay()) {
+                return failure(QStringLiteral("no display to show the composer on"));
+            }
+            QApplication app(argc, argv);
+            return kavro::share::runWindow(command);
+        }
+        case Mode::commit: {
+            // Nothing is shown: without a display the offscreen platform will do, unless the
+            // clipboard is to be read.
+            if (!hasDisplay()) {
+                if (command.readsClipboard()) {
+                    return failure(QStringLiteral("no display, so no clipboard to share"));
+                }
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            }
+            QApplication app(argc, argv);
+            return kavro::share::runCommit(command);
+        }
         case Mode::help:
             break;
     }
