@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <unordered_map>
 
 namespace kavro::ui {
 
@@ -31,7 +32,9 @@ QStringList fontFamilies(FontDesign design) {
 
 QString symbolFontFamily() { return QStringLiteral("Material Icons"); }
 
-QFont qtFont(const Font& font, bool strikethrough) {
+namespace {
+
+QFont makeQtFont(const Font& font, bool strikethrough) {
     QFont result;
     // Noto Sans draws every digit equally wide already; the rounded face does not, so figures
     // that must line up use the standard face.
@@ -44,11 +47,47 @@ QFont qtFont(const Font& font, bool strikethrough) {
     return result;
 }
 
+struct FontKey {
+    double size;
+    FontWeight weight;
+    FontDesign design;
+    bool monospacedDigits;
+    bool strikethrough;
+    bool operator==(const FontKey&) const = default;
+};
+
+struct FontKeyHash {
+    std::size_t operator()(const FontKey& key) const {
+        return std::hash<double>{}(key.size) ^
+               (static_cast<std::size_t>(key.weight) << 1 | static_cast<std::size_t>(key.design) << 4 |
+                std::size_t{key.monospacedDigits} << 6 | std::size_t{key.strikethrough} << 7);
+    }
+};
+
+FontKey keyOf(const Font& font, bool strikethrough) {
+    return {font.pointSize, font.fontWeight, font.design, font.hasMonospacedDigits, strikethrough};
+}
+
+}  // namespace
+
+// Fonts are kept per thread for the life of the thread: holding on to them keeps Qt's font
+// engines (and their glyph caches) alive between renders, and widgets use a handful of fonts.
+QFont qtFont(const Font& font, bool strikethrough) {
+    thread_local std::unordered_map<FontKey, QFont, FontKeyHash> fonts;
+    const FontKey key = keyOf(font, strikethrough);
+    const auto found = fonts.find(key);
+    if (found != fonts.end()) return found->second;
+    return fonts.emplace(key, makeQtFont(font, strikethrough)).first->second;
+}
+
 QFont qtSymbolFont(double pixelSize) {
+    thread_local std::unordered_map<double, QFont> fonts;
+    const auto found = fonts.find(pixelSize);
+    if (found != fonts.end()) return found->second;
     QFont result(symbolFontFamily());
     result.setPointSizeF(pixelSize);
     result.setHintingPreference(QFont::PreferNoHinting);
-    return result;
+    return fonts.emplace(pixelSize, result).first->second;
 }
 
 QPaintDevice* layoutDevice() {
@@ -62,8 +101,12 @@ QPaintDevice* layoutDevice() {
 }
 
 LineMetrics lineMetrics(const Font& font) {
+    thread_local std::unordered_map<FontKey, LineMetrics, FontKeyHash> known;
+    const FontKey key = keyOf(font, false);
+    const auto found = known.find(key);
+    if (found != known.end()) return found->second;
     const QFontMetricsF metrics(qtFont(font), layoutDevice());
-    return {metrics.ascent(), metrics.descent()};
+    return known.emplace(key, LineMetrics{metrics.ascent(), metrics.descent()}).first->second;
 }
 
 }  // namespace kavro::ui

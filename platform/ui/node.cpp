@@ -56,21 +56,6 @@ void LayoutContext::store(const Node* node, const ProposedSize& proposal, std::s
                            fit);
 }
 
-const TextLines* LayoutContext::cachedLines(const Node* node, const ProposedSize& proposal,
-                                            std::size_t digest) const {
-    const auto found =
-        lines_.find(Key{node, encoded(proposal.width), encoded(proposal.height), digest});
-    return found == lines_.end() ? nullptr : &found->second;
-}
-
-const TextLines& LayoutContext::storeLines(const Node* node, const ProposedSize& proposal,
-                                           std::size_t digest, TextLines lines) {
-    return lines_
-        .insert_or_assign(Key{node, encoded(proposal.width), encoded(proposal.height), digest},
-                          std::move(lines))
-        .first->second;
-}
-
 Fit Node::fit(const ProposedSize& proposal, const Environment& environment,
               LayoutContext& context) const {
     const std::size_t digest = environment.sizeDigest();

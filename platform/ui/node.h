@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <optional>
 #include <unordered_map>
-#include <vector>
 
 namespace kavro::ui {
 
@@ -37,24 +36,12 @@ struct Fit {
     double baseline = 0;
 };
 
-// The lines a text shows for one proposal.
-struct TextLines {
-    std::vector<TextLine> lines;
-    QSizeF size;
-    double baseline = 0;
-    bool truncated = false;
-};
-
 // State of one layout pass: the answers already given, and what the widget container needs
 // to know about the content.
 class LayoutContext {
 public:
     const Fit* cached(const Node* node, const ProposedSize& proposal, std::size_t digest) const;
     void store(const Node* node, const ProposedSize& proposal, std::size_t digest, Fit fit);
-    const TextLines* cachedLines(const Node* node, const ProposedSize& proposal,
-                                 std::size_t digest) const;
-    const TextLines& storeLines(const Node* node, const ProposedSize& proposal,
-                                std::size_t digest, TextLines lines);
 
     // The outermost container background and widget URL met while placing the content.
     const Node* containerBackground = nullptr;
@@ -72,7 +59,6 @@ private:
         std::size_t operator()(const Key& key) const;
     };
     std::unordered_map<Key, Fit, KeyHash> fits_;
-    std::unordered_map<Key, TextLines, KeyHash> lines_;
 };
 
 // The layout protocol, the same for every kind of node:

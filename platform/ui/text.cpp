@@ -8,6 +8,7 @@
 #include <QTextOption>
 #include <algorithm>
 #include <climits>
+#include <unordered_map>
 #include <cmath>
 
 namespace kavro::ui {
@@ -15,6 +16,14 @@ namespace kavro::ui {
 namespace {
 
 constexpr double unlimitedWidth = 1e7;
+
+// The lines a text shows for one proposal.
+struct TextLines {
+    std::vector<TextLine> lines;
+    QSizeF size;
+    double baseline = 0;
+    bool truncated = false;
+};
 
 const QString& ellipsis() {
     static const QString mark(QChar(0x2026));
@@ -86,15 +95,65 @@ TextLines breakLines(const QString& source, const Environment& environment,
     return result;
 }
 
+// What a text shows for a proposal depends only on the string, the font, the line limit and
+// the proposal, and widgets show the same texts render after render; so measurements are
+// kept per thread, up to a bound, across layout passes.
+struct MeasureKey {
+    QString text;
+    Font font;
+    int lineLimit;  // -1 for none
+    double width;   // NaN for no proposal
+    double height;
+
+    bool operator==(const MeasureKey& other) const {
+        const auto same = [](double a, double b) {
+            return (std::isnan(a) && std::isnan(b)) || a == b;
+        };
+        return text == other.text && font == other.font && lineLimit == other.lineLimit &&
+               same(width, other.width) && same(height, other.height);
+    }
+};
+
+struct MeasureKeyHash {
+    std::size_t operator()(const MeasureKey& key) const {
+        std::size_t seed = qHash(key.text);
+        const auto mix = [&seed](std::size_t value) {
+            seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        };
+        mix(std::hash<double>{}(key.font.pointSize));
+        mix(static_cast<std::size_t>(key.font.fontWeight) * 4 +
+            static_cast<std::size_t>(key.font.design) * 2 + (key.font.hasMonospacedDigits ? 1 : 0));
+        mix(static_cast<std::size_t>(key.lineLimit + 1));
+        mix(std::isnan(key.width) ? 1 : std::hash<double>{}(key.width));
+        mix(std::isnan(key.height) ? 1 : std::hash<double>{}(key.height));
+        return seed;
+    }
+};
+
+constexpr std::size_t keptMeasurements = 4096;
+
+TextLines measured(const QString& text, const Environment& environment,
+                          const ProposedSize& proposal) {
+    thread_local std::unordered_map<MeasureKey, TextLines, MeasureKeyHash> measurements;
+    MeasureKey key{text, environment.font, environment.lineLimit.value_or(-1),
+                   proposal.width.value_or(std::nan("")), proposal.height.value_or(std::nan(""))};
+    const auto found = measurements.find(key);
+    if (found != measurements.end()) return found->second;
+    // Plenty for every widget at every size; past it, start afresh rather than grow.
+    if (measurements.size() >= keptMeasurements) measurements.clear();
+    return measurements.emplace(std::move(key), breakLines(text, environment, proposal))
+        .first->second;
+}
+
 class TextNode final : public Node {
 public:
     TextNode(QString text, QString key) : text_(std::move(text)), key_(std::move(key)) {}
 
     void place(const QRectF& bounds, const ProposedSize& proposal, const Environment& environment,
-               LayoutContext& context, LaidOutNode& out) const override {
+               LayoutContext&, LaidOutNode& out) const override {
         out.kind = NodeKind::text;
         out.frame = bounds;
-        const TextLines& lines = linesFor(proposal, environment, context);
+        const TextLines lines = linesFor(proposal, environment);
         out.content = TextContent{text_,
                                   key_,
                                   environment.font,
@@ -107,18 +166,14 @@ public:
 
 protected:
     Fit computeFit(const ProposedSize& proposal, const Environment& environment,
-                   LayoutContext& context) const override {
-        const TextLines& lines = linesFor(proposal, environment, context);
+                   LayoutContext&) const override {
+        const TextLines lines = linesFor(proposal, environment);
         return {lines.size, lines.baseline};
     }
 
 private:
-    const TextLines& linesFor(const ProposedSize& proposal, const Environment& environment,
-                              LayoutContext& context) const {
-        const std::size_t digest = environment.sizeDigest();
-        if (const TextLines* known = context.cachedLines(this, proposal, digest)) return *known;
-        return context.storeLines(this, proposal, digest,
-                                  breakLines(text_, environment, proposal));
+    TextLines linesFor(const ProposedSize& proposal, const Environment& environment) const {
+        return measured(text_, environment, proposal);
     }
 
     QString text_;
