@@ -1,6 +1,7 @@
 // Renders the composer in the states shown in docs/share.md, one PNG per state:
 //   render_composer OUTPUT_DIR
-// Runs on any Qt platform (offscreen included); the store is a fresh temporary one.
+// Runs on any Qt platform (offscreen included; QT_SCALE_FACTOR=2 for sharp pictures); the store
+// is a fresh temporary one.
 
 #include "share-extension/interface/composer_view.h"
 #include "shared/shared_store.h"
@@ -35,13 +36,6 @@ bool render(const std::shared_ptr<KavroSharePayloadModel>& model, const QString&
         prepare(view);
     }
     QApplication::processEvents();
-    if (qEnvironmentVariableIsSet("KAVRO_DEBUG_SIZES")) {
-        for (QWidget* w : view.findChildren<QWidget*>()) {
-            if (w->isVisible() && w->parentWidget() == &view)
-                QTextStream(stderr) << w->metaObject()->className() << " " << w->objectName() << " " << w->geometry().y() << "+" << w->geometry().height() << " min " << w->minimumSizeHint().height() << "\n";
-        }
-        QTextStream(stderr) << "view min " << view.minimumSizeHint().height() << " size " << view.height() << "\n";
-    }
     const QPixmap pixmap = view.grab();
     return pixmap.save(path);
 }
