@@ -1,0 +1,34 @@
+// kavro-share's window mode, run by the share host's own code on the given arguments, until the
+// composer has been painted once. Prints when that was (see first_paint.h) and whether the
+// extraction was still running then (1) — it is, when an image is still being recognised.
+
+#include "bench/interface/first_paint.h"
+#include "hosts/share/command_line.h"
+#include "hosts/share/share_session.h"
+#include "share-extension/interface/composer_view.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const auto parsed = kavro::share::parseShareCommandLine(arguments);
+    if (!std::holds_alternative<kavro::share::ShareCommand>(parsed)) {
+        return 2;
+    }
+    QApplication app(argc, argv);
+    FirstPaint painted(
+        [](QObject* watched) {
+            return qobject_cast<kavro::KavroShareComposerView*>(watched) != nullptr;
+        },
+        [](QObject* watched) {
+            return static_cast<kavro::KavroShareComposerView*>(watched)->model()->isExtracting()
+                       ? 1
+                       : 0;
+        });
+    app.installEventFilter(&painted);
+    kavro::share::runWindow(std::get<kavro::share::ShareCommand>(parsed));
+    return 0;
+}
