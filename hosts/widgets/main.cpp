@@ -1,6 +1,7 @@
 // kavro-widgets: the widget extension together with the host that shows it on the desktop.
 #include "hosts/cli.h"
 #include "hosts/widgets/commands.h"
+#include "hosts/widgets/desktop_host.h"
 #include "hosts/widgets/render_command.h"
 #include "kavro_config.h"
 #include "platform/foundation/bundle.h"
@@ -46,6 +47,7 @@ const std::array commands{
 
 void printHelp() {
     cli::out(QStringLiteral("usage: kavro-widgets [COMMAND [ARGS]]\n\ncommands:"));
+    cli::out(QStringLiteral("  ") + QString::fromUtf8(host::desktopHostUsage));
     for (const Command& command : commands) {
         cli::out(QStringLiteral("  ") + QString::fromUtf8(command.usage));
     }
@@ -57,9 +59,12 @@ int main(int argc, char** argv) {
     foundation::setMainBundleIdentifier(QString::fromUtf8(config::bundleIdentifierPrefix) +
                                         QStringLiteral(".widgets"));
     const QString name = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name.isEmpty()) {
+    if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
         printHelp();
         return 0;
+    }
+    if (name.isEmpty() || name.startsWith(QLatin1String("--"))) {
+        return host::runDesktopHost(argc, argv);
     }
     for (const Command& command : commands) {
         if (name != QLatin1String(command.name)) {

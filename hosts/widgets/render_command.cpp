@@ -44,8 +44,9 @@ std::variant<RenderOptions, QString> parse(const QStringList& args) {
         if (arg == QLatin1String("--kind")) {
             const auto kind = widgetKindFromName(value);
             if (!kind)
-                return QStringLiteral("render: unknown widget kind '%1' (tasks, schedule, habits "
-                                      "or their full kinds)")
+                return QStringLiteral(
+                           "render: unknown widget kind '%1' (tasks, schedule, habits "
+                           "or their full kinds)")
                     .arg(value);
             options.kind = *kind;
             haveKind = true;
@@ -61,8 +62,9 @@ std::variant<RenderOptions, QString> parse(const QStringList& args) {
             bool ok = false;
             options.scale = value.toDouble(&ok);
             if (!ok || !(options.scale > 0) || options.scale > maximumScale)
-                return QStringLiteral("render: --scale must be a number above 0 and at most %1, "
-                                      "not '%2'")
+                return QStringLiteral(
+                           "render: --scale must be a number above 0 and at most %1, "
+                           "not '%2'")
                     .arg(maximumScale)
                     .arg(value);
         } else if (arg == QLatin1String("--out")) {
@@ -78,9 +80,8 @@ std::variant<RenderOptions, QString> parse(const QStringList& args) {
 }
 
 KavroWidgetEntry currentEntry(const RenderOptions& options) {
-    const widgetkit::TimelineProviderContext context{options.family,
-                                                     widgetkit::widgetSize(options.family),
-                                                     options.preview};
+    const widgetkit::TimelineProviderContext context{
+        options.family, widgetkit::widgetSize(options.family), options.preview};
     KavroSnapshotTimelineProvider provider;
     KavroWidgetEntry entry;
     if (options.preview) {
@@ -111,7 +112,8 @@ QByteArray pngBytes(const QImage& image) {
 
 int runRenderCommand(const QStringList& args) {
     const auto parsed = parse(args);
-    if (const QString* complaint = std::get_if<QString>(&parsed)) return cli::usageError(*complaint);
+    if (const QString* complaint = std::get_if<QString>(&parsed))
+        return cli::usageError(*complaint);
     const RenderOptions& options = std::get<RenderOptions>(parsed);
 
     const RenderedWidget rendered =
