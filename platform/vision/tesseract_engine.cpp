@@ -1,5 +1,6 @@
 #include "platform/vision/tesseract_engine.h"
 
+#include "platform/vision/glyph_evidence.h"
 #include "platform/vision/page_image.h"
 
 #include <leptonica/allheaders.h>
@@ -8,6 +9,7 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,8 +32,27 @@ using TextPtr = std::unique_ptr<char[], TextDeleter>;
 
 enum class Script { han, latin };
 
+// How well every Han glyph of a line must match the first reading's characters, drawn in its
+// script, for the line to be taken as written in that script without a second reading. Glyphs
+// of the same character in similar fonts match at 0.65 to 0.95; a Traditional glyph matched with
+// its Simplified counterpart mostly below 0.5.
+constexpr double kPlainGlyphMatch = 0.6;
+
+constexpr double kLayoutScale = 1.5;
+
 Script scriptOf(const QString& model) {
     return model.startsWith(QLatin1String("chi_")) ? Script::han : Script::latin;
+}
+
+// A font that draws a model's characters in the model's script.
+QString fontFamilyOf(const QString& model) {
+    if (model == QLatin1String("chi_sim")) {
+        return QStringLiteral("Noto Sans CJK SC");
+    }
+    if (model == QLatin1String("chi_tra")) {
+        return QStringLiteral("Noto Sans CJK TC");
+    }
+    return QStringLiteral("Noto Sans");
 }
 
 bool containsHan(const QString& text) {
@@ -57,8 +78,72 @@ PixPtr toPix(const QImage& gray) {
     return pix;
 }
 
+// Chinese text puts full-width punctuation between ideographs; the Traditional model often
+// reads it as the ASCII sign, with a space after.
+QString withChinesePunctuation(const QString& text) {
+    static const QString ascii = QStringLiteral(",;:?!");
+    static const QString fullWidth = QStringLiteral("\uFF0C\uFF1B\uFF1A\uFF1F\uFF01");
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const qsizetype sign = ascii.indexOf(out[i]);
+        if (sign < 0) {
+            continue;
+        }
+        qsizetype before = i;
+        while (before > 0 && out[before - 1] == QLatin1Char(' ')) {
+            --before;
+        }
+        qsizetype after = i + 1;
+        while (after < out.size() && out[after] == QLatin1Char(' ')) {
+            ++after;
+        }
+        if (before == 0 || after == out.size() || !containsHan(out.mid(before - 1, 1)) ||
+            !containsHan(out.mid(after, 1))) {
+            continue;
+        }
+        out.replace(before, after - before, fullWidth[sign]);
+        i = before;
+    }
+    return out;
+}
+
+QImage crop(Pix* pix, const QRect& box) {
+    QImage image(box.size(), QImage::Format_Grayscale8);
+    const l_uint32* data = pixGetData(pix);
+    const int wordsPerLine = pixGetWpl(pix);
+    for (int y = 0; y < box.height(); ++y) {
+        const l_uint32* line = data + static_cast<ptrdiff_t>(box.y() + y) * wordsPerLine;
+        uchar* target = image.scanLine(y);
+        for (int x = 0; x < box.width(); ++x) {
+            target[x] = static_cast<uchar>(GET_DATA_BYTE(line, box.x() + x));
+        }
+    }
+    return image;
+}
+
 QString lineText(const TextPtr& text) {
     return text ? QString::fromUtf8(text.get()).trimmed() : QString();
+}
+
+std::unique_ptr<TessBaseAPI> loadModel(const QString& name, bool languageCorrection) {
+    auto api = std::make_unique<TessBaseAPI>();
+    std::vector<std::string> names = {"debug_file"};
+    std::vector<std::string> values = {"/dev/null"};
+    if (!languageCorrection) {
+        for (const char* dictionary :
+             {"load_system_dawg", "load_freq_dawg", "load_punc_dawg", "load_number_dawg"}) {
+            names.emplace_back(dictionary);
+            values.emplace_back("0");
+        }
+    }
+    if (api->Init(nullptr, name.toUtf8().constData(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
+                  &values, false) != 0) {
+        return nullptr;
+    }
+    // Chinese has no spaces between words; the engine would otherwise put one between every two
+    // characters it reads as separate words.
+    api->SetVariable("preserve_interword_spaces", "1");
+    return api;
 }
 
 class Engine {
@@ -66,36 +151,45 @@ public:
     // Guards every use of the models: a TessBaseAPI is not safe to share between threads.
     std::mutex mutex;
 
-    TessBaseAPI* model(const QString& name, bool languageCorrection, QString* error) {
-        const auto key = std::make_pair(name, languageCorrection);
-        if (auto found = models_.find(key); found != models_.end()) {
-            return found->second.get();
-        }
-        auto api = std::make_unique<TessBaseAPI>();
-        std::vector<std::string> names = {"debug_file"};
-        std::vector<std::string> values = {"/dev/null"};
-        if (!languageCorrection) {
-            for (const char* dictionary : {"load_system_dawg", "load_freq_dawg",
-                                           "load_punc_dawg", "load_number_dawg"}) {
-                names.emplace_back(dictionary);
-                values.emplace_back("0");
+    // Starts loading the models not loaded yet, each on a thread of its own, so that loading
+    // them overlaps with reading the page with the first model.
+    void preload(const QStringList& names, bool languageCorrection) {
+        for (const QString& name : names) {
+            const auto key = std::make_pair(name, languageCorrection);
+            if (!models_.contains(key) && !loading_.contains(key)) {
+                loading_.emplace(key, std::async(std::launch::async, [name, languageCorrection] {
+                                     return loadModel(name, languageCorrection);
+                                 }));
             }
         }
-        if (api->Init(nullptr, name.toUtf8().constData(), tesseract::OEM_LSTM_ONLY, nullptr, 0,
-                      &names, &values, false) != 0) {
+    }
+
+    // The model, loaded once per process; nothing, with `error` set, when it does not load.
+    TessBaseAPI* model(const QString& name, bool languageCorrection, QString* error) {
+        const auto key = std::make_pair(name, languageCorrection);
+        if (auto found = models_.find(key); found != models_.end() && found->second) {
+            return found->second.get();
+        }
+        std::unique_ptr<TessBaseAPI> api;
+        if (auto pending = loading_.find(key); pending != loading_.end()) {
+            api = pending->second.get();
+            loading_.erase(pending);
+        } else {
+            api = loadModel(name, languageCorrection);
+        }
+        if (!api) {
             if (error) {
                 *error = QStringLiteral("the %1 language model could not be loaded").arg(name);
             }
             return nullptr;
         }
-        // Chinese has no spaces between words; the engine would otherwise put one between
-        // every two characters it reads as separate words.
-        api->SetVariable("preserve_interword_spaces", "1");
-        return models_.emplace(key, std::move(api)).first->second.get();
+        return models_.insert_or_assign(key, std::move(api)).first->second.get();
     }
 
 private:
-    std::map<std::pair<QString, bool>, std::unique_ptr<TessBaseAPI>> models_;
+    using Key = std::pair<QString, bool>;
+    std::map<Key, std::unique_ptr<TessBaseAPI>> models_;
+    std::map<Key, std::future<std::unique_ptr<TessBaseAPI>>> loading_;
 };
 
 Engine& engine() {
@@ -104,15 +198,22 @@ Engine& engine() {
     return *instance;
 }
 
+struct LineReading {
+    RecognizedText text;
+    std::vector<ReadSymbol> symbols;
+    size_t model = 0;
+};
+
 // Reads the single line inside `box` with `api`, whose image is already set.
-RecognizedText readLine(TessBaseAPI* api, const QRect& box) {
+LineReading readLine(TessBaseAPI* api, const QRect& box) {
     api->SetRectangle(box.x(), box.y(), box.width(), box.height());
+    LineReading reading;
     if (api->Recognize(nullptr) != 0) {
-        return {};
+        return reading;
     }
     std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
     if (!it || it->Empty(tesseract::RIL_TEXTLINE)) {
-        return {};
+        return reading;
     }
     QStringList parts;
     float confidence = 0;
@@ -122,7 +223,23 @@ RecognizedText readLine(TessBaseAPI* api, const QRect& box) {
         confidence += it->Confidence(tesseract::RIL_TEXTLINE);
         ++lines;
     } while (it->Next(tesseract::RIL_TEXTLINE));
-    return {parts.join(QLatin1Char(' ')), confidence / static_cast<float>(lines) / 100.0F};
+    reading.text = {parts.join(QLatin1Char(' ')),
+                    confidence / static_cast<float>(lines) / 100.0F};
+
+    it->Begin();
+    do {
+        const TextPtr symbol(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (!symbol || !it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom)) {
+            continue;
+        }
+        const auto characters = QString::fromUtf8(symbol.get()).toUcs4();
+        if (characters.size() == 1) {
+            reading.symbols.push_back(
+                {characters.front(), QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))});
+        }
+    } while (it->Next(tesseract::RIL_SYMBOL));
+    return reading;
 }
 
 std::vector<QRect> lineBoxes(TessBaseAPI* api) {
@@ -157,14 +274,12 @@ std::optional<std::vector<RecognizedLine>> recognizeLines(const QImage& image,
     // regions inactive on this thread has the same effect from inside.
     omp_set_max_active_levels(0);
 
-    std::vector<TessBaseAPI*> apis;
     const qsizetype modelCount = settings.readEveryFittingModel ? settings.models.size() : 1;
-    for (qsizetype m = 0; m < modelCount; ++m) {
-        TessBaseAPI* api = state.model(settings.models[m], settings.languageCorrection, error);
-        if (!api) {
-            return std::nullopt;
-        }
-        apis.push_back(api);
+    state.preload(settings.models.mid(1, modelCount - 1), settings.languageCorrection);
+    TessBaseAPI* primary =
+        state.model(settings.models.front(), settings.languageCorrection, error);
+    if (!primary) {
+        return std::nullopt;
     }
 
     QImage gray = toGrayscale(image);
@@ -176,9 +291,10 @@ std::optional<std::vector<RecognizedLine>> recognizeLines(const QImage& image,
     }
     PixPtr pix = toPix(gray);
 
-    // Lay the page out once at its own size to learn how tall its lines are, then again at the
-    // size the models read best.
-    TessBaseAPI* primary = apis.front();
+    // Lay the page out once at its own size to learn how tall its lines are, then again larger,
+    // where small text separates into lines better; the lines are read at the size the models
+    // read best. The second layout is done at no more than kLayoutScale: beyond that it only
+    // costs time.
     primary->SetPageSegMode(tesseract::PSM_AUTO);
     primary->SetImage(pix.get());
     std::vector<QRect> boxes = lineBoxes(primary);
@@ -186,59 +302,133 @@ std::optional<std::vector<RecognizedLine>> recognizeLines(const QImage& image,
     for (const QRect& box : boxes) {
         heights.push_back(box.height());
     }
-    const double scale = scaleForLineHeights(std::move(heights));
-    if (!boxes.empty() && std::abs(scale - 1.0) > 0.1) {
+    double scale = scaleForLineHeights(std::move(heights));
+    if (boxes.empty() || std::abs(scale - 1.0) <= 0.1) {
+        scale = 1.0;
+    } else {
+        const double layoutScale = std::min(scale, kLayoutScale);
+        if (std::abs(layoutScale - 1.0) > 0.1) {
+            const auto factor = static_cast<l_float32>(layoutScale);
+            PixPtr layoutPix(pixScale(pix.get(), factor, factor));
+            primary->SetImage(layoutPix.get());
+            boxes = lineBoxes(primary);
+        }
+        const double toReading = scale / layoutScale;
+        for (QRect& box : boxes) {
+            box = QRectF(box.x() * toReading, box.y() * toReading, box.width() * toReading,
+                         box.height() * toReading)
+                      .toAlignedRect();
+        }
         const auto factor = static_cast<l_float32>(scale);
         pix.reset(pixScale(pix.get(), factor, factor));
-        primary->SetImage(pix.get());
-        boxes = lineBoxes(primary);
     }
     primary->Clear();
     const QRect page(0, 0, pixGetWidth(pix.get()), pixGetHeight(pix.get()));
 
-    std::vector<RecognizedLine> lines;
-    for (const QRect& box : boxes) {
-        const QRectF original(box.x() / scale, box.y() / scale, box.width() / scale,
-                              box.height() / scale);
-        lines.push_back({original.toAlignedRect(), {}});
-    }
-
     // Every line is read by the first model, then again by each further model written in the
-    // script that reading shows; the more confident reading wins. Reading the page with all
-    // models at once lets a Simplified page turn Traditional word by word, and choosing one
-    // model per page breaks pages that mix both scripts.
-    const Script primaryScript = scriptOf(settings.models.front());
-    for (size_t m = 0; m < apis.size(); ++m) {
-        TessBaseAPI* api = apis[m];
-        const Script script = scriptOf(settings.models[static_cast<qsizetype>(m)]);
+    // script that reading shows. Reading the page with all models at once lets a Simplified
+    // page turn Traditional word by word, and choosing one model per page breaks pages that mix
+    // both scripts.
+    std::vector<std::vector<LineReading>> readings(boxes.size());
+    std::vector<std::optional<LineGlyphs>> glyphs(boxes.size());
+    std::vector<bool> settled(boxes.size(), false);
+    const auto readingBox = [&](size_t i) {
+        const int margin = std::max(2, boxes[i].height() / 6);
+        return boxes[i].adjusted(-margin, -margin, margin, margin).intersected(page);
+    };
+    const auto glyphsOf = [&](size_t i) -> const LineGlyphs& {
+        if (!glyphs[i]) {
+            const QRect box = readingBox(i);
+            glyphs[i].emplace(crop(pix.get(), box), box.topLeft(), scale);
+        }
+        return *glyphs[i];
+    };
+    const QString& primaryModel = settings.models.front();
+    const Script primaryScript = scriptOf(primaryModel);
+    for (qsizetype m = 0; m < modelCount; ++m) {
+        TessBaseAPI* api = m == 0 ? primary : nullptr;
+        const Script script = scriptOf(settings.models[m]);
         bool imageSet = false;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (m > 0 && (lines[i].readings.front().string.isEmpty() ||
-                          !fitsScript(script, primaryScript, lines[i].readings.front().string))) {
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            if (m > 0 && (settled[i] || readings[i].front().text.string.isEmpty() ||
+                          !fitsScript(script, primaryScript, readings[i].front().text.string))) {
                 continue;
+            }
+            if (!api) {
+                api = state.model(settings.models[m], settings.languageCorrection, error);
+                if (!api) {
+                    return std::nullopt;
+                }
             }
             if (!imageSet) {
                 api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
                 api->SetImage(pix.get());
                 imageSet = true;
             }
-            const QRect& box = boxes[i];
-            const int margin = std::max(2, box.height() / 6);
-            RecognizedText reading =
-                readLine(api, box.adjusted(-margin, -margin, margin, margin).intersected(page));
-            if (m == 0 || !reading.string.isEmpty()) {
-                lines[i].readings.push_back(std::move(reading));
+            LineReading reading = readLine(api, readingBox(i));
+            reading.model = static_cast<size_t>(m);
+            if (m == 0 || !reading.text.string.isEmpty()) {
+                readings[i].push_back(std::move(reading));
             }
         }
         if (imageSet) {
             api->Clear();
         }
+        if (m == 0 && primaryScript == Script::han) {
+            // When every Han glyph of a line plainly is the character the first model read, in
+            // the shape of its script, reading it in the other script cannot win; most lines
+            // of a page in one script end here.
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                const LineReading& first = readings[i].front();
+                if (!containsHan(first.text.string)) {
+                    continue;
+                }
+                const auto weakest =
+                    weakestGlyphMatch(glyphsOf(i), {first.symbols, fontFamilyOf(primaryModel)});
+                settled[i] = weakest && *weakest >= kPlainGlyphMatch;
+            }
+        }
     }
-    for (RecognizedLine& line : lines) {
-        std::stable_sort(line.readings.begin(), line.readings.end(),
-                         [](const RecognizedText& a, const RecognizedText& b) {
-                             return a.confidence > b.confidence;
+
+    std::vector<RecognizedLine> lines;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        auto& candidates = readings[i];
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const LineReading& a, const LineReading& b) {
+                             return a.text.confidence > b.text.confidence;
                          });
+        // The models' confidence cannot tell the Chinese scripts apart; the glyphs can.
+        std::vector<size_t> han;
+        std::vector<ScriptReading> scripts;
+        for (size_t c = 0; c < candidates.size(); ++c) {
+            const QString& model = settings.models[static_cast<qsizetype>(candidates[c].model)];
+            if (scriptOf(model) == Script::han && containsHan(candidates[c].text.string)) {
+                han.push_back(c);
+                scripts.push_back({candidates[c].symbols, fontFamilyOf(model)});
+            }
+        }
+        if (scripts.size() > 1) {
+            if (const auto best = bestReadingByGlyphs(glyphsOf(i), scripts)) {
+                std::rotate(candidates.begin(),
+                            candidates.begin() + static_cast<std::ptrdiff_t>(han[*best]),
+                            candidates.begin() + static_cast<std::ptrdiff_t>(han[*best]) + 1);
+            }
+        }
+        if (settings.languageCorrection) {
+            for (auto& candidate : candidates) {
+                if (scriptOf(settings.models[static_cast<qsizetype>(candidate.model)]) ==
+                    Script::han) {
+                    candidate.text.string = withChinesePunctuation(candidate.text.string);
+                }
+            }
+        }
+        const QRectF original(boxes[i].x() / scale, boxes[i].y() / scale,
+                              boxes[i].width() / scale, boxes[i].height() / scale);
+        RecognizedLine line{original.toAlignedRect(), {}};
+        for (auto& candidate : candidates) {
+            line.readings.push_back(std::move(candidate.text));
+        }
+        lines.push_back(std::move(line));
     }
     return lines;
 }

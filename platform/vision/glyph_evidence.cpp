@@ -1,0 +1,352 @@
+#include "platform/vision/glyph_evidence.h"
+
+#include <QChar>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <cstdio>
+
+namespace kavro::vision::detail {
+namespace {
+
+bool isHan(char32_t c) { return QChar::script(c) == QChar::Script_Han; }
+
+QRect inkBounds(const QImage& gray, int threshold) {
+    int left = gray.width(), top = gray.height(), right = -1, bottom = -1;
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar* row = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); ++x) {
+            if (row[x] < threshold) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// `character` as the picture would show it with its em `em` pixels tall: drawn at the size it
+// had before the page was scaled by `pageScale`, scaled the same way, and cropped to its ink.
+QImage drawnGlyph(const QString& family, char32_t character, int em, double pageScale) {
+    static std::mutex mutex;
+    static std::map<std::tuple<QString, char32_t, int, int>, QImage> cache;
+    std::lock_guard lock(mutex);
+    const int scalePercent = qRound(pageScale * 100);
+    const auto key = std::make_tuple(family, character, em, scalePercent);
+    if (auto found = cache.find(key); found != cache.end()) {
+        return found->second;
+    }
+    const int pixelSize = std::max(4, qRound(em / pageScale));
+    QImage canvas(pixelSize * 2, pixelSize * 2, QImage::Format_Grayscale8);
+    canvas.fill(255);
+    {
+        QPainter painter(&canvas);
+        QFont font(family);
+        font.setPixelSize(pixelSize);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(canvas.rect(), Qt::AlignCenter, QString::fromUcs4(&character, 1));
+    }
+    QImage glyph;
+    if (const QRect ink = inkBounds(canvas, 192); !ink.isEmpty()) {
+        glyph = canvas.copy(ink)
+                    .scaled(qMax(1, qRound(ink.width() * pageScale)),
+                            qMax(1, qRound(ink.height() * pageScale)), Qt::IgnoreAspectRatio,
+                            Qt::SmoothTransformation)
+                    .convertToFormat(QImage::Format_Grayscale8);
+    }
+    if (cache.size() > 4096) {
+        cache.clear();
+    }
+    cache.emplace(key, glyph);
+    return glyph;
+}
+
+// A glyph cropped to its ink, on a small grid: coarse enough that a stroke a pixel off or a
+// little thicker still lands in the same place, fine enough to tell the scripts apart.
+QImage normalised(const QImage& glyph) {
+    constexpr int grid = 20;
+    return glyph.scaled(grid, grid, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_Grayscale8);
+}
+
+// The column ranges [first, last] of the glyphs in a line of ideographs. Ink columns form runs;
+// an ideograph is one run or a few side by side (a left and a right part), and ideographs
+// advance by about an em, so the runs are grouped into the cells closest to an em's ink.
+std::vector<std::pair<int, int>> glyphCells(const QImage& line, const QRect& band, int threshold,
+                                            int em) {
+    std::vector<std::pair<int, int>> runs;
+    bool inRun = false;
+    for (int x = 0; x < line.width(); ++x) {
+        bool ink = false;
+        for (int y = band.top(); y <= band.bottom() && !ink; ++y) {
+            ink = line.constScanLine(y)[x] < threshold;
+        }
+        if (ink && !inRun) {
+            runs.emplace_back(x, x);
+        }
+        if (ink) {
+            runs.back().second = x;
+        }
+        inRun = ink;
+    }
+    // Neighbours whose ink touches form one run; cut it into glyphs an em or so wide.
+    std::vector<std::pair<int, int>> pieces;
+    for (const auto& [first, last] : runs) {
+        const int width = last - first + 1;
+        const int count = std::max(1, qRound(width / (em * 0.95)));
+        for (int k = 0; k < count; ++k) {
+            pieces.emplace_back(first + width * k / count, first + width * (k + 1) / count - 1);
+        }
+    }
+    runs = std::move(pieces);
+    const size_t n = runs.size();
+    const double target = em * 0.9;
+    std::vector<double> cost(n + 1, 0.0);
+    std::vector<size_t> start(n + 1, 0);
+    for (size_t end = 1; end <= n; ++end) {
+        cost[end] = -1;
+        for (size_t first = end; first-- > 0;) {
+            const int width = runs[end - 1].second - runs[first].first + 1;
+            if (first + 1 < end && width > em * 6 / 5) {
+                break;
+            }
+            const double c = cost[first] + (width - target) * (width - target);
+            if (cost[end] < 0 || c < cost[end]) {
+                cost[end] = c;
+                start[end] = first;
+            }
+        }
+    }
+    std::vector<std::pair<int, int>> cells;
+    for (size_t end = n; end > 0; end = start[end]) {
+        cells.emplace_back(runs[start[end]].first, runs[end - 1].second);
+    }
+    std::reverse(cells.begin(), cells.end());
+    return cells;
+}
+
+// For each character of `reference`, the index of the character of `other` it lines up with in
+// the cheapest alignment of the two (substitutions and matches), or nothing where it has none.
+std::vector<std::optional<size_t>> alignTo(const std::vector<char32_t>& reference,
+                                           const std::vector<char32_t>& other) {
+    const size_t n = reference.size();
+    const size_t m = other.size();
+    std::vector<std::vector<size_t>> cost(n + 1, std::vector<size_t>(m + 1, 0));
+    for (size_t i = 0; i <= n; ++i) {
+        cost[i][0] = i;
+    }
+    for (size_t j = 0; j <= m; ++j) {
+        cost[0][j] = j;
+    }
+    for (size_t i = 1; i <= n; ++i) {
+        for (size_t j = 1; j <= m; ++j) {
+            cost[i][j] = std::min({cost[i - 1][j - 1] + (reference[i - 1] == other[j - 1] ? 0 : 1),
+                                   cost[i - 1][j] + 1, cost[i][j - 1] + 1});
+        }
+    }
+    std::vector<std::optional<size_t>> aligned(n);
+    for (size_t i = n, j = m; i > 0 && j > 0;) {
+        if (cost[i][j] == cost[i - 1][j - 1] + (reference[i - 1] == other[j - 1] ? 0 : 1)) {
+            aligned[i - 1] = j - 1;
+            --i;
+            --j;
+        } else if (cost[i][j] == cost[i - 1][j] + 1) {
+            --i;
+        } else {
+            --j;
+        }
+    }
+    return aligned;
+}
+
+}  // namespace
+
+double bestCorrelation(const QImage& image, const QImage& pattern) {
+    const int w = pattern.width();
+    const int h = pattern.height();
+    const double n = static_cast<double>(w) * h;
+    double patternSum = 0;
+    double patternSquares = 0;
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = pattern.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            patternSum += row[x];
+            patternSquares += static_cast<double>(row[x]) * row[x];
+        }
+    }
+    const double patternVariance = patternSquares - patternSum * patternSum / n;
+    double best = -1;
+    for (int oy = 0; oy + h <= image.height(); ++oy) {
+        for (int ox = 0; ox + w <= image.width(); ++ox) {
+            double sum = 0;
+            double squares = 0;
+            double cross = 0;
+            for (int y = 0; y < h; ++y) {
+                const uchar* a = image.constScanLine(oy + y) + ox;
+                const uchar* b = pattern.constScanLine(y);
+                for (int x = 0; x < w; ++x) {
+                    sum += a[x];
+                    squares += static_cast<double>(a[x]) * a[x];
+                    cross += static_cast<double>(a[x]) * b[x];
+                }
+            }
+            const double variance = squares - sum * sum / n;
+            if (variance <= 0 || patternVariance <= 0) {
+                continue;
+            }
+            const double covariance = cross - sum * patternSum / n;
+            best = std::max(best, covariance / std::sqrt(variance * patternVariance));
+        }
+    }
+    return best;
+}
+
+LineGlyphs::LineGlyphs(QImage line, QPoint origin, double pageScale)
+    : line_(std::move(line)), origin_(origin), pageScale_(pageScale) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        return;
+    }
+    int darkest = 255;
+    int lightest = 0;
+    for (int y = 0; y < line_.height(); ++y) {
+        const uchar* row = line_.constScanLine(y);
+        for (int x = 0; x < line_.width(); ++x) {
+            darkest = std::min<int>(darkest, row[x]);
+            lightest = std::max<int>(lightest, row[x]);
+        }
+    }
+    threshold_ = (darkest + lightest + 1) / 2;
+    band_ = inkBounds(line_, threshold_);
+    if (band_.height() < 6) {
+        return;
+    }
+    // The ink of an ideograph spans about nine tenths of its em.
+    em_ = qRound(band_.height() / 0.9);
+    cells_ = glyphCells(line_, band_, threshold_, em_);
+    seen_.resize(cells_.size());
+}
+
+const QImage* LineGlyphs::seen(size_t c) const {
+    if (!seen_[c]) {
+        const QRect cell(QPoint(cells_[c].first, band_.top()),
+                         QPoint(cells_[c].second, band_.bottom()));
+        const QRect ink = inkBounds(line_.copy(cell), threshold_).translated(cell.topLeft());
+        seen_[c] = ink.width() < 4 || ink.height() < 4 ? QImage() : normalised(line_.copy(ink));
+    }
+    return seen_[c]->isNull() ? nullptr : &*seen_[c];
+}
+
+std::optional<double> LineGlyphs::bestMatchNear(const QString& family, char32_t character,
+                                                int centre) const {
+    if (!usable()) {
+        return std::nullopt;
+    }
+    const QImage drawn = drawnGlyph(family, character, em_, pageScale_);
+    if (drawn.isNull()) {
+        return std::nullopt;
+    }
+    const QImage pattern = normalised(drawn);
+    std::optional<double> best;
+    for (size_t c = 0; c < cells_.size(); ++c) {
+        const double cellCentre = (cells_[c].first + cells_[c].second) / 2.0 + origin_.x();
+        if (std::abs(cellCentre - centre) > 2 * em_) {
+            continue;
+        }
+        if (const QImage* glyph = seen(c)) {
+            best = std::max(best.value_or(-1.0), bestCorrelation(*glyph, pattern));
+        }
+    }
+    return best;
+}
+
+std::optional<size_t> bestReadingByGlyphs(const LineGlyphs& line,
+                                          const std::vector<ScriptReading>& readings) {
+    if (readings.size() < 2 || !line.usable()) {
+        return std::nullopt;
+    }
+    std::vector<std::vector<const ReadSymbol*>> han(readings.size());
+    std::vector<std::vector<char32_t>> text(readings.size());
+    for (size_t r = 0; r < readings.size(); ++r) {
+        for (const ReadSymbol& symbol : readings[r].symbols) {
+            if (isHan(symbol.character)) {
+                han[r].push_back(&symbol);
+                text[r].push_back(symbol.character);
+            }
+        }
+    }
+    std::vector<std::vector<std::optional<size_t>>> alignments;
+    for (size_t r = 1; r < readings.size(); ++r) {
+        alignments.push_back(alignTo(text.front(), text[r]));
+    }
+
+    std::vector<double> match(readings.size(), 0.0);
+    bool differ = false;
+    for (size_t k = 0; k < text.front().size(); ++k) {
+        std::vector<const ReadSymbol*> tuple = {han.front()[k]};
+        for (size_t r = 1; r < readings.size() && tuple.size() == r; ++r) {
+            if (const auto j = alignments[r - 1][k]) {
+                tuple.push_back(han[r][*j]);
+            }
+        }
+        if (tuple.size() != readings.size() ||
+            std::all_of(tuple.begin(), tuple.end(), [&](const ReadSymbol* symbol) {
+                return symbol->character == tuple.front()->character;
+            })) {
+            continue;
+        }
+        // The positions the models report drift by a character or more; each candidate is
+        // matched against the glyphs around the place the readings put it, and gets its best.
+        double centre = 0;
+        for (const ReadSymbol* symbol : tuple) {
+            centre += symbol->box.center().x();
+        }
+        centre /= static_cast<double>(tuple.size());
+        std::vector<double> scores;
+        for (size_t r = 0; r < readings.size(); ++r) {
+            const auto score = line.bestMatchNear(readings[r].fontFamily, tuple[r]->character,
+                                                  qRound(centre));
+            if (!score) {
+                break;
+            }
+            scores.push_back(*score);
+        }
+        if (scores.size() != readings.size()) {
+            continue;
+        }
+        for (size_t r = 0; r < readings.size(); ++r) {
+            match[r] += scores[r];
+        }
+        differ = true;
+    }
+    if (!differ) {
+        return std::nullopt;
+    }
+    return static_cast<size_t>(std::max_element(match.begin(), match.end()) - match.begin());
+}
+
+std::optional<double> weakestGlyphMatch(const LineGlyphs& line, const ScriptReading& reading) {
+    std::optional<double> weakest;
+    for (const ReadSymbol& symbol : reading.symbols) {
+        if (!isHan(symbol.character)) {
+            continue;
+        }
+        const auto score =
+            line.bestMatchNear(reading.fontFamily, symbol.character, symbol.box.center().x());
+        if (!score) {
+            return std::nullopt;
+        }
+        weakest = std::min(weakest.value_or(1.0), *score);
+    }
+    return weakest;
+}
+
+}  // namespace kavro::vision::detail

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// Evidence from the picture for choosing between readings of one line in the two Chinese
+// scripts. Each model reads the other script's glyphs as its own characters, often with full
+// confidence, so the models cannot tell which script a line is in; the glyphs can. Where the
+// readings differ, each candidate character is drawn in a CJK font the way the picture would show
+// it, and the one that matches the glyph in the picture better wins.
+namespace kavro::vision::detail {
+
+struct ReadSymbol {
+    char32_t character = 0;
+    QRect box;  // in pixels of the page the line was read from
+};
+
+struct ScriptReading {
+    std::vector<ReadSymbol> symbols;
+    QString fontFamily;  // a font that draws the reading's characters in its script
+};
+
+// How well `pattern` matches `image` at the best offset of the pattern inside the image: the
+// largest zero-mean normalised cross-correlation, from -1 to 1. Both are 8-bit grey and the
+// pattern is no larger than the image.
+double bestCorrelation(const QImage& image, const QImage& pattern);
+
+// The glyphs of one line of a page, ready to be compared with drawn characters.
+class LineGlyphs {
+public:
+    // `line` is a grey crop of the page (dark text on light) whose top left corner stands at
+    // `origin` on the page; the page was scaled by `pageScale` before it was read.
+    LineGlyphs(QImage line, QPoint origin, double pageScale);
+
+    // False when the line shows no glyphs to compare, or when no fonts can be drawn (there is
+    // no GUI application).
+    bool usable() const { return em_ > 0; }
+
+    // How well `character`, drawn in `family`, matches the best of the glyphs within two ems of
+    // `centre` (a page column): the positions the models report drift by a character or more.
+    std::optional<double> bestMatchNear(const QString& family, char32_t character,
+                                        int centre) const;
+
+private:
+    const QImage* seen(size_t cell) const;
+
+    QImage line_;
+    QPoint origin_;
+    double pageScale_ = 1;
+    int threshold_ = 128;
+    QRect band_;
+    int em_ = 0;
+    std::vector<std::pair<int, int>> cells_;
+    mutable std::vector<std::optional<QImage>> seen_;
+};
+
+// The index of the reading whose Han characters, where the readings differ, match the glyphs
+// of the line best; nothing when they do not differ in a Han character or cannot be compared.
+std::optional<size_t> bestReadingByGlyphs(const LineGlyphs& line,
+                                          const std::vector<ScriptReading>& readings);
+
+// The weakest match between a Han character of `reading` and the glyphs where it stands: when
+// even that is good, every character was read in the script of the reading's font. Nothing when
+// the reading has no Han character or the glyphs cannot be compared.
+std::optional<double> weakestGlyphMatch(const LineGlyphs& line, const ScriptReading& reading);
+
+}  // namespace kavro::vision::detail
