@@ -9,10 +9,10 @@
 #include "widget-extension/widgets/today_schedule_widget_view.h"
 #include "widget-extension/widgets/widget_rendering.h"
 
+#include <benchmark/benchmark.h>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainterPath>
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
@@ -32,7 +32,8 @@ KavroWidgetSnapshot realisticSnapshot() {
     s.highPriorityCount = 3;
     s.focusMinutesToday = 125;
     s.focusSessionsToday = 5;
-    const QString longTitle = QStringLiteral("完成季度产品规划评审并整理跨团队依赖与风险清单（第二轮）");
+    const QString longTitle =
+        QStringLiteral("完成季度产品规划评审并整理跨团队依赖与风险清单（第二轮）");
     for (int i = 0; i < 3; ++i)
         s.topTasks.push_back({QStringLiteral("task-%1").arg(i), longTitle, QStringLiteral("工作台"),
                               QStringLiteral("今天 16:00"), i == 0});
@@ -42,7 +43,8 @@ KavroWidgetSnapshot realisticSnapshot() {
                                           QStringLiteral("记忆库")});
     for (int i = 0; i < 6; ++i)
         s.habitsSummary.push_back({QStringLiteral("habit-%1").arg(i),
-                                   QStringLiteral("每日阅读三十分钟与复盘笔记整理"), i * 3, i % 2 == 0});
+                                   QStringLiteral("每日阅读三十分钟与复盘笔记整理"), i * 3,
+                                   i % 2 == 0});
     return s;
 }
 
@@ -56,7 +58,9 @@ KavroWidgetKind kindOf(const benchmark::State& state) {
     return static_cast<KavroWidgetKind>(state.range(0));
 }
 
-ui::Element build(KavroWidgetKind kind) { return widgetContent(kind, family, entry()); }
+ui::Element build(KavroWidgetKind kind) {
+    return widgetContent(kind, family, entry());
+}
 
 // --- The floor: what painting alone costs -------------------------------------------------
 
@@ -98,10 +102,9 @@ void collect(const ui::LaidOutNode& node, std::vector<Draw>& draws) {
     }
     if (const auto* text = node.text()) {
         for (const ui::TextLine& line : text->lines)
-            draws.emplace_back(TextDraw{ui::qtFont(text->font, text->strikethrough),
-                                        text->color.toQColor(),
-                                        node.frame.topLeft() + QPointF(0, line.baseline),
-                                        line.text});
+            draws.emplace_back(
+                TextDraw{ui::qtFont(text->font, text->strikethrough), text->color.toQColor(),
+                         node.frame.topLeft() + QPointF(0, line.baseline), line.text});
     }
     if (const auto* symbol = node.symbol())
         draws.emplace_back(SymbolDraw{ui::qtSymbolFont(node.frame.height()),
@@ -167,8 +170,13 @@ void BM_Whole(benchmark::State& state) {
 }
 
 void configure(benchmark::internal::Benchmark* bench) {
-    bench->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MinWarmUpTime(0.2)
-        ->Repetitions(5)->ReportAggregatesOnly(true);
+    bench->Arg(0)
+        ->Arg(1)
+        ->Arg(2)
+        ->Unit(benchmark::kMicrosecond)
+        ->MinWarmUpTime(0.2)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
 }
 
 }  // namespace
@@ -197,7 +205,8 @@ int main(int argc, char** argv) {
     const char* names[] = {"schedule", "tasks", "habits"};
     for (int kind = 0; kind < 3; ++kind) {
         const auto median = [&](const char* step) {
-            const auto found = reporter.medians.find(std::string(step) + "/" + std::to_string(kind));
+            const auto found =
+                reporter.medians.find(std::string(step) + "/" + std::to_string(kind));
             return found == reporter.medians.end() ? 0.0 : found->second;
         };
         const double floor = median("BM_Floor");
@@ -205,7 +214,8 @@ int main(int argc, char** argv) {
         if (floor <= 0 || whole <= 0) continue;
         std::printf(
             "%s widget (medium, scale 2), medians: build %.1f us, layout %.1f us, paint %.1f us, "
-            "whole %.1f us; floor (direct QPainter) %.1f us; ratio whole/floor %.2f (target <= 3)\n",
+            "whole %.1f us; floor (direct QPainter) %.1f us; ratio whole/floor %.2f (target <= "
+            "3)\n",
             names[kind], median("BM_Build"), median("BM_Layout"), median("BM_Paint"), whole, floor,
             whole / floor);
     }

@@ -40,7 +40,7 @@ std::variant<RenderOptions, QString> parse(const QStringList& args) {
                                            QStringLiteral("--tree")};
         if (!valued.contains(arg)) return QStringLiteral("render: unknown argument '%1'").arg(arg);
         if (i + 1 >= args.size()) return QStringLiteral("render: %1 needs a value").arg(arg);
-        const QString value = args.at(++i);
+        const QString& value = args.at(++i);
         if (arg == QLatin1String("--kind")) {
             const auto kind = widgetKindFromName(value);
             if (!kind)

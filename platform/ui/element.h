@@ -21,11 +21,11 @@ namespace kavro::ui {
 class Node;
 
 class Element {
-public:
+  public:
     explicit Element(std::shared_ptr<const Node> node);
     const Node& node() const { return *node_; }
 
-private:
+  private:
     std::shared_ptr<const Node> node_;
 };
 
@@ -33,11 +33,11 @@ using Elements = std::vector<Element>;
 
 // Something that wraps an element: `element | decorator`.
 class Decorator {
-public:
+  public:
     explicit Decorator(std::function<Element(Element)> wrap) : wrap_(std::move(wrap)) {}
     Element operator()(Element element) const { return wrap_(std::move(element)); }
 
-private:
+  private:
     std::function<Element(Element)> wrap_;
 };
 

@@ -10,7 +10,7 @@ namespace {
 // Changes the environment of everything inside it and is otherwise invisible: it neither
 // sizes nor appears in the laid-out tree.
 class EnvironmentNode final : public Node {
-public:
+  public:
     EnvironmentNode(Element child, std::function<void(Environment&)> change)
         : child_(std::move(child)), change_(std::move(change)) {}
 
@@ -21,13 +21,13 @@ public:
 
     int layoutPriority() const override { return child_.node().layoutPriority(); }
 
-protected:
+  protected:
     Fit computeFit(const ProposedSize& proposal, const Environment& environment,
                    LayoutContext& context) const override {
         return child_.node().fit(proposal, changed(environment), context);
     }
 
-private:
+  private:
     Environment changed(const Environment& environment) const {
         Environment result = environment;
         change_(result);
@@ -51,13 +51,11 @@ Decorator font(Font font) {
 }
 
 Decorator foregroundColor(Color color) {
-    return environmentChange(
-        [color](Environment& environment) { environment.foreground = color; });
+    return environmentChange([color](Environment& environment) { environment.foreground = color; });
 }
 
 Decorator lineLimit(std::optional<int> lines) {
-    return environmentChange(
-        [lines](Environment& environment) { environment.lineLimit = lines; });
+    return environmentChange([lines](Environment& environment) { environment.lineLimit = lines; });
 }
 
 Decorator strikethrough(bool active) {

@@ -10,10 +10,14 @@ namespace {
 
 QFont::Weight qtWeight(FontWeight weight) {
     switch (weight) {
-        case FontWeight::regular: return QFont::Normal;
-        case FontWeight::medium: return QFont::Medium;
-        case FontWeight::semibold: return QFont::DemiBold;
-        case FontWeight::bold: return QFont::Bold;
+        case FontWeight::regular:
+            return QFont::Normal;
+        case FontWeight::medium:
+            return QFont::Medium;
+        case FontWeight::semibold:
+            return QFont::DemiBold;
+        case FontWeight::bold:
+            return QFont::Bold;
     }
     return QFont::Normal;
 }
@@ -30,7 +34,9 @@ QStringList fontFamilies(FontDesign design) {
     return design == FontDesign::rounded ? rounded : standard;
 }
 
-QString symbolFontFamily() { return QStringLiteral("Material Icons"); }
+QString symbolFontFamily() {
+    return QStringLiteral("Material Icons");
+}
 
 namespace {
 
@@ -59,8 +65,9 @@ struct FontKey {
 struct FontKeyHash {
     std::size_t operator()(const FontKey& key) const {
         return std::hash<double>{}(key.size) ^
-               (static_cast<std::size_t>(key.weight) << 1 | static_cast<std::size_t>(key.design) << 4 |
-                std::size_t{key.monospacedDigits} << 6 | std::size_t{key.strikethrough} << 7);
+               (static_cast<std::size_t>(key.weight) << 1 |
+                static_cast<std::size_t>(key.design) << 4 | std::size_t{key.monospacedDigits} << 6 |
+                std::size_t{key.strikethrough} << 7);
     }
 };
 

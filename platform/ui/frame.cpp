@@ -20,7 +20,7 @@ double alignedBaseline(QSizeF frame, const Fit& child, Alignment alignment) {
 // A frame proposes its own lengths where it has them and keeps the parent's offer elsewhere;
 // its size is its own lengths, or the child's.
 class FixedFrameNode final : public Node {
-public:
+  public:
     FixedFrameNode(Element child, FixedFrame frame) : child_(std::move(child)), frame_(frame) {}
 
     void place(const QRectF& bounds, const ProposedSize& proposal, const Environment& environment,
@@ -33,7 +33,7 @@ public:
                             offer, environment, context, out.children.emplace_back());
     }
 
-protected:
+  protected:
     Fit computeFit(const ProposedSize& proposal, const Environment& environment,
                    LayoutContext& context) const override {
         const Fit child = child_.node().fit(childProposal(proposal), environment, context);
@@ -42,7 +42,7 @@ protected:
         return {size, alignedBaseline(size, child, frame_.alignment)};
     }
 
-private:
+  private:
     ProposedSize childProposal(const ProposedSize& proposal) const {
         return {frame_.width ? frame_.width : proposal.width,
                 frame_.height ? frame_.height : proposal.height};
@@ -80,7 +80,7 @@ double boundedLength(double child, std::optional<double> offer, const Bounds& bo
 }
 
 class FlexibleFrameNode final : public Node {
-public:
+  public:
     FlexibleFrameNode(Element child, FlexibleFrame frame)
         : child_(std::move(child)), frame_(frame) {}
 
@@ -94,7 +94,7 @@ public:
                             offer, environment, context, out.children.emplace_back());
     }
 
-protected:
+  protected:
     Fit computeFit(const ProposedSize& proposal, const Environment& environment,
                    LayoutContext& context) const override {
         const ProposedSize offer = childProposal(proposal);
@@ -104,7 +104,7 @@ protected:
         return {size, alignedBaseline(size, child, frame_.alignment)};
     }
 
-private:
+  private:
     Bounds horizontal() const { return {frame_.minWidth, frame_.idealWidth, frame_.maxWidth}; }
     Bounds vertical() const { return {frame_.minHeight, frame_.idealHeight, frame_.maxHeight}; }
 

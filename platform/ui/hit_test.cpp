@@ -28,10 +28,14 @@ HitTarget hitTest(const LayoutTree& tree, QPointF point) {
 
 QString hitKindName(HitTarget::Kind kind) {
     switch (kind) {
-        case HitTarget::Kind::nothing: return QStringLiteral("nothing");
-        case HitTarget::Kind::intent: return QStringLiteral("intent");
-        case HitTarget::Kind::link: return QStringLiteral("link");
-        case HitTarget::Kind::widgetURL: return QStringLiteral("widgetURL");
+        case HitTarget::Kind::nothing:
+            return QStringLiteral("nothing");
+        case HitTarget::Kind::intent:
+            return QStringLiteral("intent");
+        case HitTarget::Kind::link:
+            return QStringLiteral("link");
+        case HitTarget::Kind::widgetURL:
+            return QStringLiteral("widgetURL");
     }
     return {};
 }

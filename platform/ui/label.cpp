@@ -12,7 +12,7 @@ namespace {
 constexpr double iconSpacing = 4;
 
 class LabelNode final : public Node {
-public:
+  public:
     LabelNode(QString symbolName, Element title)
         : icon_(symbolImage(symbolName)), title_(std::move(title)) {}
 
@@ -28,14 +28,13 @@ public:
                    parts.icon.size),
             ProposedSize::ideal(), environment, context, icon);
         LaidOutNode& title = out.children.emplace_back();
-        title_.node().place(
-            QRectF(QPointF(bounds.left() + parts.icon.size.width() + iconSpacing,
-                           bounds.top() + (height - parts.title.size.height()) / 2),
-                   parts.title.size),
-            parts.titleProposal, titleEnvironment(environment), context, title);
+        title_.node().place(QRectF(QPointF(bounds.left() + parts.icon.size.width() + iconSpacing,
+                                           bounds.top() + (height - parts.title.size.height()) / 2),
+                                   parts.title.size),
+                            parts.titleProposal, titleEnvironment(environment), context, title);
     }
 
-protected:
+  protected:
     Fit computeFit(const ProposedSize& proposal, const Environment& environment,
                    LayoutContext& context) const override {
         const Parts parts = measure(proposal, environment, context);
@@ -44,7 +43,7 @@ protected:
                 (height - parts.title.size.height()) / 2 + parts.title.baseline};
     }
 
-private:
+  private:
     struct Parts {
         Fit icon;
         Fit title;

@@ -8,7 +8,7 @@ namespace {
 // A layer behind or in front of its child. The child alone decides the size; the layer is
 // offered exactly that size and aligned on it.
 class LayerNode final : public Node {
-public:
+  public:
     enum class Side { behind, inFront };
 
     LayerNode(Element child, Element layer, Alignment alignment, Side side)
@@ -37,13 +37,13 @@ public:
         if (side_ == Side::inFront) placeLayer();
     }
 
-protected:
+  protected:
     Fit computeFit(const ProposedSize& proposal, const Environment& environment,
                    LayoutContext& context) const override {
         return child_.node().fit(proposal, environment, context);
     }
 
-private:
+  private:
     Element child_;
     Element layer_;
     Alignment alignment_;

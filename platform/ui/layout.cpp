@@ -6,33 +6,54 @@ namespace kavro::ui {
 
 QString kindName(NodeKind kind) {
     switch (kind) {
-        case NodeKind::widget: return QStringLiteral("widget");
-        case NodeKind::vstack: return QStringLiteral("vstack");
-        case NodeKind::hstack: return QStringLiteral("hstack");
-        case NodeKind::text: return QStringLiteral("text");
-        case NodeKind::label: return QStringLiteral("label");
-        case NodeKind::symbol: return QStringLiteral("symbol");
-        case NodeKind::spacer: return QStringLiteral("spacer");
-        case NodeKind::shape: return QStringLiteral("shape");
-        case NodeKind::gradient: return QStringLiteral("gradient");
-        case NodeKind::frame: return QStringLiteral("frame");
-        case NodeKind::padding: return QStringLiteral("padding");
-        case NodeKind::background: return QStringLiteral("background");
-        case NodeKind::overlay: return QStringLiteral("overlay");
-        case NodeKind::containerBackground: return QStringLiteral("containerBackground");
-        case NodeKind::widgetURL: return QStringLiteral("widgetURL");
-        case NodeKind::link: return QStringLiteral("link");
-        case NodeKind::intentButton: return QStringLiteral("intentButton");
+        case NodeKind::widget:
+            return QStringLiteral("widget");
+        case NodeKind::vstack:
+            return QStringLiteral("vstack");
+        case NodeKind::hstack:
+            return QStringLiteral("hstack");
+        case NodeKind::text:
+            return QStringLiteral("text");
+        case NodeKind::label:
+            return QStringLiteral("label");
+        case NodeKind::symbol:
+            return QStringLiteral("symbol");
+        case NodeKind::spacer:
+            return QStringLiteral("spacer");
+        case NodeKind::shape:
+            return QStringLiteral("shape");
+        case NodeKind::gradient:
+            return QStringLiteral("gradient");
+        case NodeKind::frame:
+            return QStringLiteral("frame");
+        case NodeKind::padding:
+            return QStringLiteral("padding");
+        case NodeKind::background:
+            return QStringLiteral("background");
+        case NodeKind::overlay:
+            return QStringLiteral("overlay");
+        case NodeKind::containerBackground:
+            return QStringLiteral("containerBackground");
+        case NodeKind::widgetURL:
+            return QStringLiteral("widgetURL");
+        case NodeKind::link:
+            return QStringLiteral("link");
+        case NodeKind::intentButton:
+            return QStringLiteral("intentButton");
     }
     return {};
 }
 
 QString shapeName(ShapeKind kind) {
     switch (kind) {
-        case ShapeKind::rectangle: return QStringLiteral("rectangle");
-        case ShapeKind::circle: return QStringLiteral("circle");
-        case ShapeKind::capsule: return QStringLiteral("capsule");
-        case ShapeKind::roundedRectangle: return QStringLiteral("roundedRectangle");
+        case ShapeKind::rectangle:
+            return QStringLiteral("rectangle");
+        case ShapeKind::circle:
+            return QStringLiteral("circle");
+        case ShapeKind::capsule:
+            return QStringLiteral("capsule");
+        case ShapeKind::roundedRectangle:
+            return QStringLiteral("roundedRectangle");
     }
     return {};
 }
@@ -53,15 +74,15 @@ LayoutTree layoutWidget(const Element& content, QSizeF widgetSize, double conten
     LayoutContext context;
     const Environment environment;
     const QRectF whole(QPointF(0, 0), widgetSize);
-    const QRectF room = whole.adjusted(contentMargin, contentMargin, -contentMargin, -contentMargin);
+    const QRectF room =
+        whole.adjusted(contentMargin, contentMargin, -contentMargin, -contentMargin);
     const ProposedSize offer = ProposedSize::of(room.size());
     const Fit fit = content.node().fit(offer, environment, context);
     LaidOutNode placed;
-    content.node().place(
-        QRectF(QPointF(room.center().x() - fit.size.width() / 2,
-                       room.center().y() - fit.size.height() / 2),
-               fit.size),
-        offer, environment, context, placed);
+    content.node().place(QRectF(QPointF(room.center().x() - fit.size.width() / 2,
+                                        room.center().y() - fit.size.height() / 2),
+                                fit.size),
+                         offer, environment, context, placed);
 
     LayoutTree tree;
     tree.size = widgetSize;

@@ -15,7 +15,9 @@ double encoded(const std::optional<double>& length) {
     return length ? *length : std::nan("");
 }
 
-bool sameLength(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
+bool sameLength(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
 
 }  // namespace
 
@@ -73,16 +75,18 @@ std::optional<double> along(Axis axis, const ProposedSize& proposal) {
     return axis == Axis::horizontal ? proposal.width : proposal.height;
 }
 
-ProposedSize proposalAlong(Axis axis, std::optional<double> length,
-                           std::optional<double> across) {
+ProposedSize proposalAlong(Axis axis, std::optional<double> length, std::optional<double> across) {
     return axis == Axis::horizontal ? ProposedSize{length, across} : ProposedSize{across, length};
 }
 
 double alignedOffset(HorizontalAlignment alignment, double room, double child) {
     switch (alignment) {
-        case HorizontalAlignment::leading: return 0;
-        case HorizontalAlignment::center: return (room - child) / 2;
-        case HorizontalAlignment::trailing: return room - child;
+        case HorizontalAlignment::leading:
+            return 0;
+        case HorizontalAlignment::center:
+            return (room - child) / 2;
+        case HorizontalAlignment::trailing:
+            return room - child;
     }
     return 0;
 }
@@ -90,9 +94,12 @@ double alignedOffset(HorizontalAlignment alignment, double room, double child) {
 double alignedOffset(VerticalAlignment alignment, double room, double child) {
     switch (alignment) {
         case VerticalAlignment::top:
-        case VerticalAlignment::firstTextBaseline: return 0;
-        case VerticalAlignment::center: return (room - child) / 2;
-        case VerticalAlignment::bottom: return room - child;
+        case VerticalAlignment::firstTextBaseline:
+            return 0;
+        case VerticalAlignment::center:
+            return (room - child) / 2;
+        case VerticalAlignment::bottom:
+            return room - child;
     }
     return 0;
 }

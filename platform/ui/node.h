@@ -39,7 +39,7 @@ struct Fit {
 // State of one layout pass: the answers already given, and what the widget container needs
 // to know about the content.
 class LayoutContext {
-public:
+  public:
     const Fit* cached(const Node* node, const ProposedSize& proposal, std::size_t digest) const;
     void store(const Node* node, const ProposedSize& proposal, std::size_t digest, Fit fit);
 
@@ -47,7 +47,7 @@ public:
     const Node* containerBackground = nullptr;
     std::optional<QUrl> widgetURL;
 
-private:
+  private:
     struct Key {
         const Node* node;
         double width;  // NaN for no proposal
@@ -70,7 +70,7 @@ private:
 //      node's own size at the parent's position, in tree coordinates), records it with what
 //      the node draws, and places the node's children inside it by steps 1 to 3.
 class Node {
-public:
+  public:
     virtual ~Node() = default;
 
     Fit fit(const ProposedSize& proposal, const Environment& environment,
@@ -82,7 +82,7 @@ public:
     // take what is left.
     virtual int layoutPriority() const { return 0; }
 
-protected:
+  protected:
     virtual Fit computeFit(const ProposedSize& proposal, const Environment& environment,
                            LayoutContext& context) const = 0;
 };

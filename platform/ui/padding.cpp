@@ -14,7 +14,7 @@ std::optional<double> inset(std::optional<double> offer, double amount) {
 
 // Offers the child the room less the insets and adds them back around the child's choice.
 class PaddingNode final : public Node {
-public:
+  public:
     PaddingNode(Element child, EdgeInsets insets) : child_(std::move(child)), insets_(insets) {}
 
     void place(const QRectF& bounds, const ProposedSize& proposal, const Environment& environment,
@@ -29,7 +29,7 @@ public:
             offer, environment, context, out.children.emplace_back());
     }
 
-protected:
+  protected:
     Fit computeFit(const ProposedSize& proposal, const Environment& environment,
                    LayoutContext& context) const override {
         const Fit child = child_.node().fit(childProposal(proposal), environment, context);
@@ -38,7 +38,7 @@ protected:
                 insets_.top + child.baseline};
     }
 
-private:
+  private:
     ProposedSize childProposal(const ProposedSize& proposal) const {
         return {inset(proposal.width, insets_.leading + insets_.trailing),
                 inset(proposal.height, insets_.top + insets_.bottom)};
@@ -56,7 +56,9 @@ Decorator padding(EdgeInsets insets) {
     });
 }
 
-Decorator padding(double length) { return padding(EdgeInsets::all(length)); }
+Decorator padding(double length) {
+    return padding(EdgeInsets::all(length));
+}
 
 Decorator padding(unsigned edges, double length) {
     return padding(EdgeInsets::edges(edges, length));

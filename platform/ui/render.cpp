@@ -12,26 +12,27 @@ namespace {
 
 // Saves the painter's state on entry and restores it on exit, however the scope is left.
 class PainterState {
-public:
+  public:
     explicit PainterState(QPainter& painter) : painter_(painter) { painter_.save(); }
     ~PainterState() { painter_.restore(); }
     PainterState(const PainterState&) = delete;
     PainterState& operator=(const PainterState&) = delete;
 
-private:
+  private:
     QPainter& painter_;
 };
 
-double snapped(double value, double scale) { return std::round(value * scale) / scale; }
+double snapped(double value, double scale) {
+    return std::round(value * scale) / scale;
+}
 
 QBrush shapeBrush(const ShapeContent& shape, const QRectF& rect) {
     if (shape.gradient) {
         const LinearGradient& gradient = *shape.gradient;
-        QLinearGradient brush(
-            QPointF(rect.left() + gradient.start.x * rect.width(),
-                    rect.top() + gradient.start.y * rect.height()),
-            QPointF(rect.left() + gradient.end.x * rect.width(),
-                    rect.top() + gradient.end.y * rect.height()));
+        QLinearGradient brush(QPointF(rect.left() + gradient.start.x * rect.width(),
+                                      rect.top() + gradient.start.y * rect.height()),
+                              QPointF(rect.left() + gradient.end.x * rect.width(),
+                                      rect.top() + gradient.end.y * rect.height()));
         for (const GradientStop& stop : gradient.stops)
             brush.setColorAt(stop.location, stop.color.toQColor());
         return QBrush(brush);
@@ -39,8 +40,7 @@ QBrush shapeBrush(const ShapeContent& shape, const QRectF& rect) {
     return QBrush(shape.fill ? shape.fill->toQColor() : QColor(Qt::transparent));
 }
 
-void paintShape(QPainter& painter, const ShapeContent& shape, const QRectF& frame,
-                double scale) {
+void paintShape(QPainter& painter, const ShapeContent& shape, const QRectF& frame, double scale) {
     const QRectF rect = snappedToPixels(frame, scale);
     if (rect.isEmpty()) return;
     PainterState state(painter);

@@ -11,7 +11,7 @@ namespace {
 constexpr double idealShapeSide = 10;
 
 class ShapeNode final : public Node {
-public:
+  public:
     ShapeNode(NodeKind kind, ShapeContent content) : kind_(kind), content_(std::move(content)) {}
 
     ShapeNode withFill(Color color) const {
@@ -37,7 +37,7 @@ public:
         out.content = std::move(content);
     }
 
-protected:
+  protected:
     Fit computeFit(const ProposedSize& proposal, const Environment&,
                    LayoutContext&) const override {
         const QSizeF size(proposal.width.value_or(idealShapeSide),
@@ -45,7 +45,7 @@ protected:
         return {size, size.height()};
     }
 
-private:
+  private:
     NodeKind kind_;
     ShapeContent content_;
 };
@@ -67,9 +67,15 @@ const ShapeNode& shapeOf(const Element& element, const char* decorator) {
 
 }  // namespace
 
-Element rectangle() { return shape(ShapeKind::rectangle, 0, CornerStyle::circular); }
-Element circle() { return shape(ShapeKind::circle, 0, CornerStyle::circular); }
-Element capsule(CornerStyle style) { return shape(ShapeKind::capsule, 0, style); }
+Element rectangle() {
+    return shape(ShapeKind::rectangle, 0, CornerStyle::circular);
+}
+Element circle() {
+    return shape(ShapeKind::circle, 0, CornerStyle::circular);
+}
+Element capsule(CornerStyle style) {
+    return shape(ShapeKind::capsule, 0, style);
+}
 Element roundedRectangle(double cornerRadius, CornerStyle style) {
     return shape(ShapeKind::roundedRectangle, cornerRadius, style);
 }

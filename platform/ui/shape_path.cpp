@@ -66,7 +66,9 @@ QPainterPath shapePath(const ShapeContent& shape, const QRectF& rect) {
     QPainterPath path;
     const double half = std::min(rect.width(), rect.height()) / 2;
     switch (shape.kind) {
-        case ShapeKind::rectangle: path.addRect(rect); return path;
+        case ShapeKind::rectangle:
+            path.addRect(rect);
+            return path;
         case ShapeKind::circle:
             path.addEllipse(rect.center(), half, half);
             return path;

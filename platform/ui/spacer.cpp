@@ -12,7 +12,7 @@ constexpr double defaultMinLength = 8;
 // Grows along its stack's axis and has no breadth across it; outside a stack it takes
 // whatever room it is offered.
 class SpacerNode final : public Node {
-public:
+  public:
     explicit SpacerNode(std::optional<double> minLength)
         : minLength_(minLength.value_or(defaultMinLength)) {}
 
@@ -24,7 +24,7 @@ public:
 
     int layoutPriority() const override { return -1; }
 
-protected:
+  protected:
     Fit computeFit(const ProposedSize& proposal, const Environment& environment,
                    LayoutContext&) const override {
         const auto grow = [this](std::optional<double> offer) {
@@ -40,7 +40,7 @@ protected:
         return {size, size.height()};
     }
 
-private:
+  private:
     double minLength_;
 };
 

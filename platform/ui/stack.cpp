@@ -11,7 +11,7 @@ namespace {
 constexpr double defaultSpacing = 8;
 
 class StackNode final : public Node {
-public:
+  public:
     StackNode(Axis axis, Elements children, HorizontalAlignment horizontal,
               VerticalAlignment vertical, std::optional<double> spacing)
         : axis_(axis),
@@ -44,12 +44,12 @@ public:
             }
             position += along(axis_, size) + spacing_;
             LaidOutNode& child = out.children.emplace_back();
-            children_[i].node().place(QRectF(origin, size), arrangement.offers[i], inner,
-                                      context, child);
+            children_[i].node().place(QRectF(origin, size), arrangement.offers[i], inner, context,
+                                      child);
         }
     }
 
-protected:
+  protected:
     Fit computeFit(const ProposedSize& proposal, const Environment& environment,
                    LayoutContext& context) const override {
         const std::vector<Fit> fits =
@@ -66,8 +66,7 @@ protected:
         if (vertical_ == VerticalAlignment::firstTextBaseline) {
             const double above = baselineRoom(fits);
             double below = 0;
-            for (const Fit& fit : fits)
-                below = std::max(below, fit.size.height() - fit.baseline);
+            for (const Fit& fit : fits) below = std::max(below, fit.size.height() - fit.baseline);
             return {QSizeF(length, above + below), above};
         }
         const Fit& first = fits.front();
@@ -75,7 +74,7 @@ protected:
                 alignedOffset(vertical_, across, first.size.height()) + first.baseline};
     }
 
-private:
+  private:
     Axis other() const { return axis_ == Axis::horizontal ? Axis::vertical : Axis::horizontal; }
 
     double totalSpacing() const {

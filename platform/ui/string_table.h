@@ -16,7 +16,7 @@ struct LocalizedText {
 // Localised strings by key. A key without an entry reads as the key itself with its values
 // filled in, so an empty table shows every key as written.
 class StringTable {
-public:
+  public:
     explicit StringTable(QHash<QString, QString> entries = {});
 
     // The widget extension's table. It ships empty.
@@ -26,7 +26,7 @@ public:
     // values in order and "%%" by "%". Placeholders beyond the values stay as written.
     QString lookup(const LocalizedText& text) const;
 
-private:
+  private:
     QHash<QString, QString> entries_;
 };
 

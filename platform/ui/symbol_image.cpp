@@ -11,7 +11,7 @@ namespace {
 constexpr double symbolScale = 1.2;
 
 class SymbolNode final : public Node {
-public:
+  public:
     explicit SymbolNode(QString name) : name_(std::move(name)), glyph_(symbolGlyph(name_)) {}
 
     void place(const QRectF& bounds, const ProposedSize&, const Environment& environment,
@@ -22,14 +22,14 @@ public:
                                     environment.foreground};
     }
 
-protected:
+  protected:
     Fit computeFit(const ProposedSize&, const Environment& environment,
                    LayoutContext&) const override {
         const double side = environment.font.pointSize * symbolScale;
         return {QSizeF(side, side), side};
     }
 
-private:
+  private:
     QString name_;
     std::optional<QString> glyph_;
 };

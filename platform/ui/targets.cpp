@@ -5,75 +5,68 @@ namespace kavro::ui {
 
 namespace {
 
-// Wraps one child and gives it a role for taps or for the widget container; it sizes and
-// places the child exactly as it is.
-class RoleNode final : public Node {
-public:
-    RoleNode(NodeKind kind, Element child) : kind_(kind), child_(std::move(child)) {}
-
+// What a role node adds to its child: a tap target, or something the widget container needs.
+struct Role {
+    NodeKind kind;
     std::optional<QUrl> url;
     std::optional<IntentTarget> intent;
     std::optional<Element> containerBackground;
+};
+
+// Wraps one child and gives it a role for taps or for the widget container; it sizes and
+// places the child exactly as it is.
+class RoleNode final : public Node {
+  public:
+    RoleNode(Role role, Element child) : role_(std::move(role)), child_(std::move(child)) {}
 
     void place(const QRectF& bounds, const ProposedSize& proposal, const Environment& environment,
                LayoutContext& context, LaidOutNode& out) const override {
-        out.kind = kind_;
+        out.kind = role_.kind;
         out.frame = bounds;
-        out.url = url;
-        out.intent = intent;
+        out.url = role_.url;
+        out.intent = role_.intent;
         // Placing runs from the outside in, so the first one met is the outermost.
-        if (kind_ == NodeKind::widgetURL && !context.widgetURL) context.widgetURL = url;
-        if (containerBackground && context.containerBackground == nullptr)
-            context.containerBackground = &containerBackground->node();
+        if (role_.kind == NodeKind::widgetURL && !context.widgetURL) context.widgetURL = role_.url;
+        if (role_.containerBackground && context.containerBackground == nullptr)
+            context.containerBackground = &role_.containerBackground->node();
         child_.node().place(bounds, proposal, environment, context, out.children.emplace_back());
     }
 
     int layoutPriority() const override { return child_.node().layoutPriority(); }
 
-protected:
+  protected:
     Fit computeFit(const ProposedSize& proposal, const Environment& environment,
                    LayoutContext& context) const override {
         return child_.node().fit(proposal, environment, context);
     }
 
-private:
-    NodeKind kind_;
+  private:
+    Role role_;
     Element child_;
 };
+
+Decorator withRole(Role role) {
+    return Decorator([role = std::move(role)](Element element) {
+        return Element(std::make_shared<RoleNode>(role, std::move(element)));
+    });
+}
 
 }  // namespace
 
 Decorator link(QUrl url) {
-    return Decorator([url](Element element) {
-        auto node = std::make_shared<RoleNode>(NodeKind::link, std::move(element));
-        node->url = url;
-        return Element(std::move(node));
-    });
+    return withRole({NodeKind::link, std::move(url), {}, {}});
 }
 
 Decorator intentButton(IntentTarget target) {
-    return Decorator([target](Element element) {
-        auto node = std::make_shared<RoleNode>(NodeKind::intentButton, std::move(element));
-        node->intent = target;
-        return Element(std::move(node));
-    });
+    return withRole({NodeKind::intentButton, {}, std::move(target), {}});
 }
 
 Decorator widgetURL(QUrl url) {
-    return Decorator([url](Element element) {
-        auto node = std::make_shared<RoleNode>(NodeKind::widgetURL, std::move(element));
-        node->url = url;
-        return Element(std::move(node));
-    });
+    return withRole({NodeKind::widgetURL, std::move(url), {}, {}});
 }
 
 Decorator containerBackground(Element background) {
-    return Decorator([background](Element element) {
-        auto node =
-            std::make_shared<RoleNode>(NodeKind::containerBackground, std::move(element));
-        node->containerBackground = background;
-        return Element(std::move(node));
-    });
+    return withRole({NodeKind::containerBackground, {}, {}, std::move(background)});
 }
 
 }  // namespace kavro::ui

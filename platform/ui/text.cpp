@@ -8,8 +8,8 @@
 #include <QTextOption>
 #include <algorithm>
 #include <climits>
-#include <unordered_map>
 #include <cmath>
+#include <unordered_map>
 
 namespace kavro::ui {
 
@@ -47,7 +47,8 @@ TextLines breakLines(const QString& source, const Environment& environment,
     const double width = wraps ? std::max(0.0, *proposal.width) : unlimitedWidth;
     int cap = environment.lineLimit ? std::max(1, *environment.lineLimit) : INT_MAX;
     if (proposal.height && std::isfinite(*proposal.height)) {
-        const int fitting = static_cast<int>(std::floor((*proposal.height + 1e-6) / vertical.height()));
+        const int fitting =
+            static_cast<int>(std::floor((*proposal.height + 1e-6) / vertical.height()));
         cap = std::min(cap, std::max(1, fitting));
     }
 
@@ -123,7 +124,7 @@ struct MeasureKeyHash {
         mix(std::hash<double>{}(key.font.pointSize));
         mix(static_cast<std::size_t>(key.font.fontWeight) * 4 +
             static_cast<std::size_t>(key.font.design) * 2 + (key.font.hasMonospacedDigits ? 1 : 0));
-        mix(static_cast<std::size_t>(key.lineLimit + 1));
+        mix(static_cast<std::size_t>(key.lineLimit) + 1);
         mix(std::isnan(key.width) ? 1 : std::hash<double>{}(key.width));
         mix(std::isnan(key.height) ? 1 : std::hash<double>{}(key.height));
         return seed;
@@ -133,7 +134,7 @@ struct MeasureKeyHash {
 constexpr std::size_t keptMeasurements = 4096;
 
 TextLines measured(const QString& text, const Environment& environment,
-                          const ProposedSize& proposal) {
+                   const ProposedSize& proposal) {
     thread_local std::unordered_map<MeasureKey, TextLines, MeasureKeyHash> measurements;
     MeasureKey key{text, environment.font, environment.lineLimit.value_or(-1),
                    proposal.width.value_or(std::nan("")), proposal.height.value_or(std::nan(""))};
@@ -146,7 +147,7 @@ TextLines measured(const QString& text, const Environment& environment,
 }
 
 class TextNode final : public Node {
-public:
+  public:
     TextNode(QString text, QString key) : text_(std::move(text)), key_(std::move(key)) {}
 
     void place(const QRectF& bounds, const ProposedSize& proposal, const Environment& environment,
@@ -164,14 +165,14 @@ public:
                                   lines.truncated};
     }
 
-protected:
+  protected:
     Fit computeFit(const ProposedSize& proposal, const Environment& environment,
                    LayoutContext&) const override {
         const TextLines lines = linesFor(proposal, environment);
         return {lines.size, lines.baseline};
     }
 
-private:
+  private:
     TextLines linesFor(const ProposedSize& proposal, const Environment& environment) const {
         return measured(text_, environment, proposal);
     }

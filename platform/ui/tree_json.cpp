@@ -8,7 +8,9 @@ namespace kavro::ui {
 namespace {
 
 // Thousandths of a point are plenty and keep dumps stable.
-double rounded(double value) { return std::round(value * 1000) / 1000; }
+double rounded(double value) {
+    return std::round(value * 1000) / 1000;
+}
 
 QJsonObject toJson(const QRectF& rect) {
     return {{QStringLiteral("x"), rounded(rect.x())},
@@ -51,9 +53,9 @@ void addContent(QJsonObject& object, const ShapeContent& shape) {
     if (shape.kind == ShapeKind::roundedRectangle)
         object.insert(QStringLiteral("cornerRadius"), shape.cornerRadius);
     if (shape.kind == ShapeKind::roundedRectangle || shape.kind == ShapeKind::capsule)
-        object.insert(QStringLiteral("cornerStyle"),
-                      shape.cornerStyle == CornerStyle::continuous ? QStringLiteral("continuous")
-                                                                   : QStringLiteral("circular"));
+        object.insert(QStringLiteral("cornerStyle"), shape.cornerStyle == CornerStyle::continuous
+                                                         ? QStringLiteral("continuous")
+                                                         : QStringLiteral("circular"));
     if (shape.fill) object.insert(QStringLiteral("fill"), toJson(*shape.fill));
     if (shape.gradient) object.insert(QStringLiteral("gradient"), toJson(*shape.gradient));
     if (shape.stroke) {
@@ -77,7 +79,8 @@ QJsonObject toJson(const Font& font) {
     QJsonObject object{{QStringLiteral("size"), font.pointSize},
                        {QStringLiteral("weight"), weightName(font.fontWeight)},
                        {QStringLiteral("design"), designName(font.design)}};
-    if (font.style != TextStyle::none) object.insert(QStringLiteral("style"), styleName(font.style));
+    if (font.style != TextStyle::none)
+        object.insert(QStringLiteral("style"), styleName(font.style));
     if (font.hasMonospacedDigits) object.insert(QStringLiteral("monospacedDigit"), true);
     return object;
 }

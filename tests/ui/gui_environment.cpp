@@ -1,11 +1,11 @@
 // Fonts and painting need a QGuiApplication; the tests run on the offscreen platform.
-#include <QGuiApplication>
 #include <gtest/gtest.h>
+#include <QGuiApplication>
 
 namespace {
 
 class GuiEnvironment : public testing::Environment {
-public:
+  public:
     void SetUp() override {
         static int argc = 1;
         static char name[] = "kavro-test";
@@ -14,7 +14,7 @@ public:
     }
     void TearDown() override { delete app_; }
 
-private:
+  private:
     QGuiApplication* app_ = nullptr;
 };
 

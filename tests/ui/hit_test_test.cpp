@@ -1,10 +1,10 @@
-#include "platform/ui/element.h"
 #include "platform/ui/hit_test.h"
+#include "platform/ui/element.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/tree_json.h"
 
-#include <QJsonArray>
 #include <gtest/gtest.h>
+#include <QJsonArray>
 
 namespace kavro::ui {
 namespace {
@@ -32,8 +32,8 @@ LayoutTree fixture() {
                     overlay(box(20, 20) | link(workspace), Alignment::leading()),
                 spacer(0)},
                HorizontalAlignment::leading, 0) |
-        frame(FlexibleFrame{.maxWidth = infinity, .maxHeight = infinity,
-                            .alignment = Alignment::topLeading()}) |
+        frame(FlexibleFrame{
+            .maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()}) |
         widgetURL(workspace);
     return layoutWidget(content, QSizeF(200, 100), 0);
 }
@@ -50,12 +50,14 @@ TEST(HitTest, FindsTheInnermostTopmostTargetElseTheWidgetURL) {
     const Case cases[] = {
         {"the button", {10, 10}, HitTarget::Kind::intent, complete, {}},
         {"the link fills the rest of the row", {150, 10}, HitTarget::Kind::link, {}, task},
-        {"the gap between them belongs to no target", {24, 10}, HitTarget::Kind::widgetURL, {},
+        {"the gap between them belongs to no target",
+         {24, 10},
+         HitTarget::Kind::widgetURL,
+         {},
          workspace},
         {"a button's plain part", {10, 30}, HitTarget::Kind::intent, toggle, {}},
         {"a link inside a button wins", {40, 30}, HitTarget::Kind::link, {}, task},
-        {"an overlay link on top of a button wins", {10, 50}, HitTarget::Kind::link, {},
-         workspace},
+        {"an overlay link on top of a button wins", {10, 50}, HitTarget::Kind::link, {}, workspace},
         {"the button beside the overlay", {50, 50}, HitTarget::Kind::intent, toggle, {}},
         {"empty room below", {100, 90}, HitTarget::Kind::widgetURL, {}, workspace},
         {"outside the widget", {250, 10}, HitTarget::Kind::nothing, {}, {}},
@@ -82,9 +84,9 @@ TEST(TreeJson, DumpsKindFrameTextFontColourAndTargets) {
         widgetURL(workspace);
     const QJsonObject json = toJson(layoutWidget(content, QSizeF(170, 170), 16));
     EXPECT_EQ(json[QStringLiteral("widgetURL")].toString(), QStringLiteral("kavro://workspace"));
-    const QJsonObject stack = json[QStringLiteral("root")][QStringLiteral("children")][0]
-                                  [QStringLiteral("children")][0]
-                                      .toObject();
+    const QJsonObject stack =
+        json[QStringLiteral("root")][QStringLiteral("children")][0][QStringLiteral("children")][0]
+            .toObject();
     EXPECT_EQ(stack[QStringLiteral("kind")].toString(), QStringLiteral("vstack"));
     const QJsonObject label = stack[QStringLiteral("children")][0].toObject();
     EXPECT_EQ(label[QStringLiteral("kind")].toString(), QStringLiteral("text"));

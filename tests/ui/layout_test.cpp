@@ -1,9 +1,9 @@
+#include "platform/ui/layout.h"
 #include "platform/ui/element.h"
 #include "platform/ui/fonts.h"
-#include "platform/ui/layout.h"
 
-#include <QFontMetricsF>
 #include <gtest/gtest.h>
+#include <QFontMetricsF>
 
 #include <functional>
 
@@ -80,23 +80,23 @@ TEST_P(LayoutTable, FramesAtEachProposedSize) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LayoutTable,
     testing::Values(
-        LayoutCase{"hstack: spacing between neighbours, centred across, spacer takes the rest",
-                   [] {
-                       return hstack({box(40, 10), spacer(), box(30, 20)},
-                                     VerticalAlignment::center, 6);
-                   },
-                   NodeKind::shape,
-                   {{{200, 50}, {{0, 5, 40, 10}, {170, 0, 30, 20}}},
-                    // Too narrow: the spacer keeps its default minimum of 8 and the stack
-                    // overflows rather than squeezing fixed frames.
-                    {{80, 50}, {{0, 5, 40, 10}, {60, 0, 30, 20}}}}},
-        LayoutCase{"hstack: the spacer's own frame",
-                   [] {
-                       return hstack({box(40, 10), spacer(), box(30, 20)},
-                                     VerticalAlignment::top, 6);
-                   },
-                   NodeKind::spacer,
-                   {{{200, 50}, {{46, 0, 118, 0}}}, {{80, 50}, {{46, 0, 8, 0}}}}},
+        LayoutCase{
+            "hstack: spacing between neighbours, centred across, spacer takes the rest",
+            [] {
+                return hstack({box(40, 10), spacer(), box(30, 20)}, VerticalAlignment::center, 6);
+            },
+            NodeKind::shape,
+            {{{200, 50}, {{0, 5, 40, 10}, {170, 0, 30, 20}}},
+             // Too narrow: the spacer keeps its default minimum of 8 and the stack
+             // overflows rather than squeezing fixed frames.
+             {{80, 50}, {{0, 5, 40, 10}, {60, 0, 30, 20}}}}},
+        LayoutCase{
+            "hstack: the spacer's own frame",
+            [] {
+                return hstack({box(40, 10), spacer(), box(30, 20)}, VerticalAlignment::top, 6);
+            },
+            NodeKind::spacer,
+            {{{200, 50}, {{46, 0, 118, 0}}}, {{80, 50}, {{46, 0, 8, 0}}}}},
         LayoutCase{"vstack: leading and trailing alignment with default spacing",
                    [] {
                        return vstack({box(50, 10), vstack({box(20, 10), box(40, 10)},
@@ -116,18 +116,23 @@ INSTANTIATE_TEST_SUITE_P(
                     // No room: both keep the default minimum of 8.
                     {{100, 30}, {{0, 28, 0, 8}, {0, 62, 0, 8}}}}},
         LayoutCase{"a spacer of minimum 0 vanishes",
-                   [] { return vstack({box(50, 20), spacer(0)}, HorizontalAlignment::leading, 8); },
+                   [] {
+                       return vstack({box(50, 20), spacer(0)}, HorizontalAlignment::leading, 8);
+                   },
                    NodeKind::spacer,
-                   {{{100, 100}, {{0, 28, 0, 72}}}, {{100, 28}, {{0, 28, 0, 0}}},
+                   {{{100, 100}, {{0, 28, 0, 72}}},
+                    {{100, 28}, {{0, 28, 0, 0}}},
                     {{100, 10}, {{0, 28, 0, 0}}}}},
         LayoutCase{"fixed frame: its lengths where given, the child's elsewhere, child centred",
-                   [] { return box(20, 10) | frame(FixedFrame{60, std::nullopt, {}}); },
+                   [] {
+                       return box(20, 10) | frame(FixedFrame{60, std::nullopt, {}});
+                   },
                    NodeKind::frame,
                    {{{200, 200}, {{0, 0, 60, 10}, {20, 0, 20, 10}}}}},
         LayoutCase{"infinite maximum takes the whole offer; content aligned leading",
                    [] {
                        return box(30, 10) | frame(FlexibleFrame{.maxWidth = infinity,
-                                                               .alignment = Alignment::leading()});
+                                                                .alignment = Alignment::leading()});
                    },
                    NodeKind::frame,
                    {{{100, 40}, {{0, 0, 100, 10}, {0, 0, 30, 10}}},
@@ -135,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"bounded frame: minimum holds against a small offer, maximum caps a large one",
                    [] {
                        return rectangle() |
-                              frame(FlexibleFrame{.minWidth = 50, .maxWidth = 120,
+                              frame(FlexibleFrame{.minWidth = 50,
+                                                  .maxWidth = 120,
                                                   .alignment = Alignment::trailing()});
                    },
                    NodeKind::frame,
@@ -143,7 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {{80, 10}, {{0, 0, 80, 10}}},
                     {{400, 10}, {{0, 0, 120, 10}}}}},
         LayoutCase{"padding: smaller offer for the child, child moved by the insets",
-                   [] { return rectangle() | padding(EdgeInsets{1, 2, 3, 4}); },
+                   [] {
+                       return rectangle() | padding(EdgeInsets{1, 2, 3, 4});
+                   },
                    NodeKind::shape,
                    {{{100, 50}, {{2, 1, 94, 46}}}, {{5, 3}, {{2, 1, 0, 0}}}}},
         LayoutCase{"padding on one pair of edges only",
@@ -160,9 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {{{200, 200}, {{0, 0, 40, 20}, {0, 0, 10, 10}}}}},
         LayoutCase{"a divider in a 1-wide frame is as tall as the stack allows",
                    [] {
-                       return hstack({box(30, 20), rectangle() | frame(FixedFrame{1, {}, {}}),
-                                      box(30, 40)},
-                                     VerticalAlignment::center, 12);
+                       return hstack(
+                           {box(30, 20), rectangle() | frame(FixedFrame{1, {}, {}}), box(30, 40)},
+                           VerticalAlignment::center, 12);
                    },
                    NodeKind::shape,
                    {{{300, 100}, {{0, 40, 30, 20}, {42, 0, 1, 100}, {55, 30, 30, 40}}}}},
@@ -178,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Texts: sizes come from the fonts, so the expectations are stated through the metrics.
 class TextLayout : public testing::Test {
-protected:
+  protected:
     static double ideal(const QString& text, const Font& font) {
         return QFontMetricsF(qtFont(font), layoutDevice()).horizontalAdvance(text);
     }
@@ -253,8 +261,8 @@ TEST_F(TextLayout, ChineseWrapsBetweenCharacters) {
 
 TEST_F(TextLayout, FirstTextBaselinesLineUpAcrossSizes) {
     const LayoutTree tree =
-        layout(hstack({text(QStringLiteral("4")) | font(Font::system(32, FontWeight::bold,
-                                                                     FontDesign::rounded)),
+        layout(hstack({text(QStringLiteral("4")) |
+                           font(Font::system(32, FontWeight::bold, FontDesign::rounded)),
                        text(QStringLiteral("open")) | font(Font::system(12))},
                       VerticalAlignment::firstTextBaseline, 5),
                QSizeF(300, 300));
@@ -284,11 +292,10 @@ TEST_F(TextLayout, LabelPutsTheSymbolBeforeItsOneLineTitle) {
 }
 
 TEST(WidgetLayout, ContainerBackgroundCoversTheMarginsAndContentSitsInside) {
-    const Element content =
-        vstack({hstack({text(QStringLiteral("Header")), spacer()}), spacer()},
-               HorizontalAlignment::leading, 8) |
-        padding(14) | containerBackground(rectangle() | fill(Color::black())) |
-        widgetURL(QUrl(QStringLiteral("kavro://workspace")));
+    const Element content = vstack({hstack({text(QStringLiteral("Header")), spacer()}), spacer()},
+                                   HorizontalAlignment::leading, 8) |
+                            padding(14) | containerBackground(rectangle() | fill(Color::black())) |
+                            widgetURL(QUrl(QStringLiteral("kavro://workspace")));
     for (const QSizeF size : {QSizeF(170, 170), QSizeF(364, 170)}) {
         const LayoutTree tree = layoutWidget(content, size, 16);
         ASSERT_EQ(tree.root.children.size(), 2u);

@@ -1,12 +1,12 @@
+#include "platform/ui/render.h"
 #include "platform/ui/element.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/layout.h"
-#include "platform/ui/render.h"
 #include "platform/ui/shape_path.h"
 
+#include <gtest/gtest.h>
 #include <QRawFont>
 #include <QTextLayout>
-#include <gtest/gtest.h>
 
 namespace kavro::ui {
 namespace {
@@ -37,9 +37,10 @@ TEST(Render, ImageIsTheTreeSizeTimesTheScale) {
 TEST(Render, LinearGradientRunsCornerToCorner) {
     const Color start = Color::rgb(0.08, 0.09, 0.16);
     const Color end = Color::rgb(0.12, 0.14, 0.25);
-    const LayoutTree tree = layout(
-        linearGradient({{{start, 0}, {end, 1}}, UnitPoint::topLeading(), UnitPoint::bottomTrailing()}),
-        QSizeF(364, 170));
+    const LayoutTree tree =
+        layout(linearGradient(
+                   {{{start, 0}, {end, 1}}, UnitPoint::topLeading(), UnitPoint::bottomTrailing()}),
+               QSizeF(364, 170));
     const QImage image = render(tree, 2);
     EXPECT_LE(distance(image.pixel(0, 0), start.toQColor()), 1);
     EXPECT_LE(distance(image.pixel(image.width() - 1, image.height() - 1), end.toQColor()), 1);
@@ -82,11 +83,11 @@ TEST(Render, CapsuleChipIsFilledAndRoundedAtTheEnds) {
 
 TEST(Render, TextAndSymbolsDrawInTheirColourInsideTheirFrames) {
     const Color cyan = Color::cyan();
-    const LayoutTree tree = layout(
-        hstack({symbolImage(QStringLiteral("calendar.badge.clock")),
-                text(QStringLiteral("Today Schedule 今日时间块"))}) |
-            font(Font::system(20, FontWeight::bold)) | foregroundColor(cyan),
-        QSizeF(600, 100));
+    const LayoutTree tree =
+        layout(hstack({symbolImage(QStringLiteral("calendar.badge.clock")),
+                       text(QStringLiteral("Today Schedule 今日时间块"))}) |
+                   font(Font::system(20, FontWeight::bold)) | foregroundColor(cyan),
+               QSizeF(600, 100));
     const QImage image = render(tree, 2);
     const auto symbols = findAll(tree.root, NodeKind::symbol);
     const auto texts = findAll(tree.root, NodeKind::text);
@@ -94,17 +95,17 @@ TEST(Render, TextAndSymbolsDrawInTheirColourInsideTheirFrames) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_GT(pixelsNear(image, symbols[0]->frame, 2, cyan.toQColor(), 8), 100);
     EXPECT_GT(pixelsNear(image, texts[0]->frame, 2, cyan.toQColor(), 8), 300);
-    EXPECT_EQ(pixelsNear(image, QRectF(0, texts[0]->frame.bottom() + 1, 600, 10), 2,
-                         cyan.toQColor(), 60),
-              0);
+    EXPECT_EQ(
+        pixelsNear(image, QRectF(0, texts[0]->frame.bottom() + 1, 600, 10), 2, cyan.toQColor(), 60),
+        0);
 }
 
 // Each character of the Chinese texts must come from a face that has a glyph for it, so it
 // renders as itself and not as an empty box.
 TEST(Render, ChineseTextFindsAGlyphForEveryCharacter) {
-    const QString chinese =
-        QStringLiteral("今日时间块今日暂未设置时间块排期完成季度产品规划评审习惯打卡前往工作台添加日常习惯"
-                       "轻点左侧快速记录灵感或发起问询今日清单已清空项待办");
+    const QString chinese = QStringLiteral(
+        "今日时间块今日暂未设置时间块排期完成季度产品规划评审习惯打卡前往工作台添加日常习惯"
+        "轻点左侧快速记录灵感或发起问询今日清单已清空项待办");
     for (const FontDesign design : {FontDesign::standard, FontDesign::rounded}) {
         QTextLayout layout(chinese, qtFont(Font::system(12, FontWeight::regular, design)),
                            layoutDevice());
@@ -123,18 +124,27 @@ TEST(Render, ChineseTextFindsAGlyphForEveryCharacter) {
         }
         EXPECT_EQ(glyphs, chinese.size());
         for (const QChar c : chinese)
-            EXPECT_TRUE(QRawFont::fromFont(qtFont(Font::caption())).supportsCharacter(c) ||
-                        QRawFont::fromFont(QFont(QStringLiteral("Noto Sans CJK SC")))
-                            .supportsCharacter(c))
+            EXPECT_TRUE(
+                QRawFont::fromFont(qtFont(Font::caption())).supportsCharacter(c) ||
+                QRawFont::fromFont(QFont(QStringLiteral("Noto Sans CJK SC"))).supportsCharacter(c))
                 << QString(c).toStdString();
     }
 }
 
 TEST(Render, EverySymbolNameHasAGlyphInTheSymbolFont) {
-    const QStringList names = {"brain.head.profile", "brain", "calendar.badge.clock",
-                               "flame.fill", "checkmark.circle.fill", "circle", "timer",
-                               "sparkles", "plus", "checkmark.seal.fill", "plus.bubble.fill",
-                               "tray.and.arrow.down.fill", "doc.text.magnifyingglass",
+    const QStringList names = {"brain.head.profile",
+                               "brain",
+                               "calendar.badge.clock",
+                               "flame.fill",
+                               "checkmark.circle.fill",
+                               "circle",
+                               "timer",
+                               "sparkles",
+                               "plus",
+                               "checkmark.seal.fill",
+                               "plus.bubble.fill",
+                               "tray.and.arrow.down.fill",
+                               "doc.text.magnifyingglass",
                                "text.viewfinder"};
     for (const QString& name : names) {
         const LayoutTree tree = layout(symbolImage(name) | font(Font::system(20)), QSizeF(50, 50));

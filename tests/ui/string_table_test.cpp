@@ -27,7 +27,8 @@ TEST(StringTable, ShipsEmptySoEveryKeyReadsAsWrittenWithItsValues) {
          QStringLiteral("%@ and x")},
         {{QStringLiteral("%lld of %lld"), {QStringLiteral("1")}}, QStringLiteral("1 of %lld")},
     };
-    for (const Case& c : cases) EXPECT_EQ(table.lookup(c.text), c.expected) << c.text.key.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(table.lookup(c.text), c.expected) << c.text.key.toStdString();
 }
 
 TEST(StringTable, UsesItsEntryWhenItHasOne) {

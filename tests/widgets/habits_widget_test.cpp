@@ -17,8 +17,10 @@ ui::LayoutTree habitsTree(const KavroWidgetSnapshot& snapshot, WidgetFamily fami
 
 KavroWidgetSnapshot fiveHabits() {
     KavroWidgetSnapshot snapshot = snapshotIn(true);
-    snapshot.habitsSummary = {{"h1", "Meditate", 0, false},  {"h2", "Read", 12, false},
-                              {"h3", "Walk", 3, false},      {"h4", "Water", 5, true},
+    snapshot.habitsSummary = {{"h1", "Meditate", 0, false},
+                              {"h2", "Read", 12, false},
+                              {"h3", "Walk", 3, false},
+                              {"h4", "Water", 5, true},
                               {"h5", "Journal", 1, true}};
     return snapshot;
 }

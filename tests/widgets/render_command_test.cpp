@@ -1,16 +1,16 @@
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
 // Runs the programs as a user would, with a store of their own.
 class RenderCommand : public testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(home_.isValid()); }
 
     struct Result {
@@ -41,7 +41,8 @@ protected:
     void publish(const QByteArray& snapshot) {
         const QString store = binary(QStringLiteral("tools/kavro-store/kavro-store"));
         ASSERT_EQ(run(store, {QStringLiteral("provision")}).status, 0);
-        const Result published = run(store, {QStringLiteral("publish"), QStringLiteral("-")}, snapshot);
+        const Result published =
+            run(store, {QStringLiteral("publish"), QStringLiteral("-")}, snapshot);
         ASSERT_EQ(published.status, 0) << published.err.toStdString();
     }
 
@@ -53,7 +54,7 @@ protected:
         return QJsonDocument::fromJson(file.readAll()).object();
     }
 
-private:
+  private:
     static QString binary(const QString& relative) {
         return QDir(qEnvironmentVariable("KAVRO_BINARY_DIR")).filePath(relative);
     }
@@ -79,12 +80,13 @@ TEST_F(RenderCommand, DrawsTheCurrentEntryAndDumpsItsTree) {
 }
 
 TEST_F(RenderCommand, PreviewShowsTheSampleWhileTheTimelineShowsTheEmptyStore) {
-    ASSERT_EQ(widgets({"--kind", "tasks", "--family", "small", "--preview", "--scale", "1",
-                       "--out", path("p.png"), "--tree", path("p.json")})
+    ASSERT_EQ(widgets({"--kind", "tasks", "--family", "small", "--preview", "--scale", "1", "--out",
+                       path("p.png"), "--tree", path("p.json")})
                   .status,
               0);
     EXPECT_EQ(QImage(path("p.png")).size(), QSize(170, 170));
-    EXPECT_TRUE(QJsonDocument(tree(QStringLiteral("p.json"))).toJson().contains("完成季度产品规划评审"));
+    EXPECT_TRUE(
+        QJsonDocument(tree(QStringLiteral("p.json"))).toJson().contains("完成季度产品规划评审"));
 
     ASSERT_EQ(widgets({"--kind", "tasks", "--family", "small", "--out", path("t.png"), "--tree",
                        path("t.json")})
@@ -116,8 +118,8 @@ TEST_F(RenderCommand, BadArgumentsGiveOneLineAndStatusTwo) {
 }
 
 TEST_F(RenderCommand, AnUnwritableOutputFailsWithoutLeavingAFile) {
-    const Result result = widgets(
-        {"--kind", "habits", "--family", "small", "--out", path("missing/dir/h.png")});
+    const Result result =
+        widgets({"--kind", "habits", "--family", "small", "--out", path("missing/dir/h.png")});
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(result.err.contains(QStringLiteral("cannot write")));
     EXPECT_FALSE(QDir(path("missing")).exists());

@@ -86,9 +86,8 @@ TEST(ScheduleWidget, TitlesOfAllRowsStartAtTheSamePositionAfterTheStartLabelColu
             const ui::LaidOutNode* start = findText(tree, label);
             EXPECT_DOUBLE_EQ(start->frame.left(), left) << label;
             EXPECT_LE(start->frame.width(), 40) << label;
-            EXPECT_EQ(start->text()->font, ui::Font::caption2()
-                                               .monospacedDigit()
-                                               .weight(ui::FontWeight::semibold));
+            EXPECT_EQ(start->text()->font,
+                      ui::Font::caption2().monospacedDigit().weight(ui::FontWeight::semibold));
             EXPECT_EQ(start->text()->color, ui::Color::cyan());
         }
         const auto frames = ui::findAll(tree.root, NodeKind::frame);

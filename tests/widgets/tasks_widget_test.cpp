@@ -3,8 +3,8 @@
 #include "widget-extension/widgets/tasks_widget_entry_view.h"
 #include "widget_test_support.h"
 
-#include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <QJsonDocument>
 
 namespace kavro {
 namespace {
@@ -23,8 +23,8 @@ KavroWidgetSnapshot tasksSnapshot(bool english, int count) {
     snapshot.highPriorityCount = 2;
     snapshot.focusMinutesToday = 50;
     for (int i = 1; i <= count; ++i)
-        snapshot.topTasks.push_back(task(QStringLiteral("T-%1").arg(i),
-                                         QStringLiteral("Task number %1").arg(i), i == 1));
+        snapshot.topTasks.push_back(
+            task(QStringLiteral("T-%1").arg(i), QStringLiteral("Task number %1").arg(i), i == 1));
     return snapshot;
 }
 
@@ -217,7 +217,8 @@ TEST(TasksWidget, TheCardIsAttachedByTheDeclarationNotByTheView) {
     const KavroWidgetEntry entry = entryWith(tasksSnapshot(true, 1));
     for (const WidgetFamily family : bothFamilies) {
         const KavroTasksWidgetEntryView view{family, entry};
-        EXPECT_TRUE(ui::findAll(layoutWidget(view.body(), family).root, NodeKind::gradient).empty());
+        EXPECT_TRUE(
+            ui::findAll(layoutWidget(view.body(), family).root, NodeKind::gradient).empty());
         const ui::LayoutTree withCard = layoutWidget(view.bodyWithCard(), family);
         EXPECT_EQ(withCard.root.children.front().kind, NodeKind::gradient);
         EXPECT_EQ(withCard.root.children.front().frame,

@@ -2,9 +2,9 @@
 #include "platform/ui/render.h"
 #include "widget_test_support.h"
 
+#include <gtest/gtest.h>
 #include <QRawFont>
 #include <QTextLayout>
-#include <gtest/gtest.h>
 
 namespace kavro {
 namespace {
@@ -27,7 +27,8 @@ KavroWidgetSnapshot chineseDay() {
 
 int distance(QRgb pixel, QColor color) {
     return std::max({std::abs(qRed(pixel) - color.red()), std::abs(qGreen(pixel) - color.green()),
-                     std::abs(qBlue(pixel) - color.blue()), std::abs(qAlpha(pixel) - color.alpha())});
+                     std::abs(qBlue(pixel) - color.blue()),
+                     std::abs(qAlpha(pixel) - color.alpha())});
 }
 
 TEST(WidgetRender, CardCornersHaveTheGradientsEndColours) {
@@ -80,7 +81,8 @@ TEST(WidgetRender, ChineseTextsFindAGlyphForEveryCharacter) {
 }
 
 TEST(WidgetRender, KindsAreNamedByThePrefixAndByShortNames) {
-    EXPECT_EQ(widgetKindIdentifier(KavroWidgetKind::tasks), QStringLiteral("dev.kavro.widget.tasks"));
+    EXPECT_EQ(widgetKindIdentifier(KavroWidgetKind::tasks),
+              QStringLiteral("dev.kavro.widget.tasks"));
     EXPECT_EQ(widgetKindFromName(QStringLiteral("dev.kavro.widget.schedule")),
               KavroWidgetKind::schedule);
     EXPECT_EQ(widgetKindFromName(QStringLiteral("habits")), KavroWidgetKind::habits);

@@ -37,18 +37,17 @@ Element KavroHabitsWidgetView::body() const {
     // Counted over the whole list, not only the rows shown.
     const auto done = std::count_if(snapshot.habitsSummary.begin(), snapshot.habitsSummary.end(),
                                     [](const auto& habit) { return habit.isCompletedToday; });
-    Element header =
-        headerRow(QStringLiteral("flame.fill"),
-                  chosenKey(english, QStringLiteral("Daily Habits"), QStringLiteral("习惯打卡")),
-                  priorityAccent(),
-                  LocalizedText{QStringLiteral("%lld/%lld"),
-                                {number(done),
-                                 number(static_cast<qint64>(snapshot.habitsSummary.size()))}});
+    Element header = headerRow(
+        QStringLiteral("flame.fill"),
+        chosenKey(english, QStringLiteral("Daily Habits"), QStringLiteral("习惯打卡")),
+        priorityAccent(),
+        LocalizedText{QStringLiteral("%lld/%lld"),
+                      {number(done), number(static_cast<qint64>(snapshot.habitsSummary.size()))}});
     if (snapshot.habitsSummary.empty()) {
-        return standardFrame(std::move(header),
-                             emptyStateBlock(chosenKey(english,
-                                                       QStringLiteral("Add daily habits in Workspace"),
-                                                       QStringLiteral("前往工作台添加日常习惯"))));
+        return standardFrame(
+            std::move(header),
+            emptyStateBlock(chosenKey(english, QStringLiteral("Add daily habits in Workspace"),
+                                      QStringLiteral("前往工作台添加日常习惯"))));
     }
     return standardFrame(std::move(header),
                          rowList<KavroWidgetHabitPreview>(snapshot.habitsSummary, habitRow));

@@ -12,13 +12,23 @@ using namespace widget_style;
 
 namespace {
 
-Color brandIconColor() { return Color::rgb(0.56, 0.68, 1.0); }
-Color askChipColor() { return Color::rgb(0.36, 0.45, 0.98); }
+Color brandIconColor() {
+    return Color::rgb(0.56, 0.68, 1.0);
+}
+Color askChipColor() {
+    return Color::rgb(0.36, 0.45, 0.98);
+}
 
-QUrl fixedURL(const char* url) { return QUrl(QString::fromUtf8(url)); }
+QUrl fixedURL(const char* url) {
+    return QUrl(QString::fromUtf8(url));
+}
 
-LocalizedText productWord() { return {QStringLiteral("KAVRO"), {}}; }
-LocalizedText openCount(qint64 count) { return {QStringLiteral("%lld"), {number(count)}}; }
+LocalizedText productWord() {
+    return {QStringLiteral("KAVRO"), {}};
+}
+LocalizedText openCount(qint64 count) {
+    return {QStringLiteral("%lld"), {number(count)}};
+}
 
 Element brandSymbol() {
     return symbolImage(QStringLiteral("brain.head.profile")) |
@@ -97,9 +107,10 @@ Element captureButton() {
 
 Element summaryColumn(const KavroWidgetSnapshot& snapshot) {
     const bool english = snapshot.isEnglish;
-    Elements focusLine{label(QStringLiteral("timer"), text(minutesText(snapshot.focusMinutesToday))) |
-                       font(Font::system(10.5, FontWeight::semibold)) |
-                       foregroundColor(timeAccent().opacity(0.95))};
+    Elements focusLine{
+        label(QStringLiteral("timer"), text(minutesText(snapshot.focusMinutesToday))) |
+        font(Font::system(10.5, FontWeight::semibold)) |
+        foregroundColor(timeAccent().opacity(0.95))};
     if (snapshot.highPriorityCount > 0) {
         focusLine.push_back(
             text(LocalizedText{QStringLiteral("· %lldP1"), {number(snapshot.highPriorityCount)}}) |
@@ -135,12 +146,12 @@ Element taskRow(const KavroWidgetTaskPreview& task) {
     const QUrl url(QString::fromUtf8(contract::taskURLPrefix) + task.id, QUrl::StrictMode);
     if (url.isValid()) {
         row.push_back(
-            vstack({text(task.title) | font(Font::system(11.5, FontWeight::semibold)) |
-                        foregroundColor(primaryText()) | lineLimit(1),
-                    text(LocalizedText{QStringLiteral("%@ · %@"), {task.project, task.dueText}}) |
-                        font(Font::system(9.5)) | foregroundColor(secondaryText(0.62)) |
-                        lineLimit(1)},
-                   HorizontalAlignment::leading, 1) |
+            vstack(
+                {text(task.title) | font(Font::system(11.5, FontWeight::semibold)) |
+                     foregroundColor(primaryText()) | lineLimit(1),
+                 text(LocalizedText{QStringLiteral("%@ · %@"), {task.project, task.dueText}}) |
+                     font(Font::system(9.5)) | foregroundColor(secondaryText(0.62)) | lineLimit(1)},
+                HorizontalAlignment::leading, 1) |
             frame(FlexibleFrame{.maxWidth = infinity, .alignment = Alignment::leading()}) |
             link(url));
     }
@@ -186,6 +197,8 @@ Element KavroTasksWidgetEntryView::body() const {
     return mediumLayout(entry.snapshot);
 }
 
-Element KavroTasksWidgetEntryView::bodyWithCard() const { return body() | cardFraming(); }
+Element KavroTasksWidgetEntryView::bodyWithCard() const {
+    return body() | cardFraming();
+}
 
 }  // namespace kavro

@@ -35,15 +35,15 @@ Element KavroTodayScheduleWidgetView::body() const {
     const KavroWidgetSnapshot& snapshot = entry.snapshot;
     const bool english = snapshot.isEnglish;
     // The counter is the day's focus time, not the sum of the blocks' lengths.
-    Element header = headerRow(QStringLiteral("calendar.badge.clock"),
-                               chosenKey(english, QStringLiteral("Today Schedule"),
-                                         QStringLiteral("今日时间块")),
-                               timeAccent(), minutesText(snapshot.focusMinutesToday));
+    Element header = headerRow(
+        QStringLiteral("calendar.badge.clock"),
+        chosenKey(english, QStringLiteral("Today Schedule"), QStringLiteral("今日时间块")),
+        timeAccent(), minutesText(snapshot.focusMinutesToday));
     if (snapshot.scheduledEventsToday.empty()) {
-        return standardFrame(std::move(header),
-                             emptyStateBlock(chosenKey(english,
-                                                       QStringLiteral("No scheduled time blocks today"),
-                                                       QStringLiteral("今日暂未设置时间块排期"))));
+        return standardFrame(
+            std::move(header),
+            emptyStateBlock(chosenKey(english, QStringLiteral("No scheduled time blocks today"),
+                                      QStringLiteral("今日暂未设置时间块排期"))));
     }
     return standardFrame(std::move(header),
                          rowList<KavroWidgetScheduleItem>(snapshot.scheduledEventsToday, blockRow));

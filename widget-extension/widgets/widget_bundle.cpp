@@ -39,27 +39,28 @@ KavroWidgetConfiguration KavroTasksFocusWidget::body() const {
                    return KavroTasksWidgetEntryView{family, entry}.bodyWithCard();
                })
         .configurationDisplayName(galleryText("KAVRO 今日焦点"))
-        .withDescription(galleryText("实时查看今日待办、专注累计，并直接在桌面交互式勾选完成任务。"))
+        .withDescription(
+            galleryText("实时查看今日待办、专注累计，并直接在桌面交互式勾选完成任务。"))
         .withSupportedFamilies(smallAndMedium);
 }
 
 KavroWidgetConfiguration KavroTodayScheduleWidget::body() const {
-    return KavroWidgetConfiguration::make(prefixed(".widget.schedule"), provider(),
-                                          [](const KavroWidgetEntry& entry,
-                                             widgetkit::WidgetFamily) {
-                                              return KavroTodayScheduleWidgetView{entry}.body();
-                                          })
+    return KavroWidgetConfiguration::make(
+               prefixed(".widget.schedule"), provider(),
+               [](const KavroWidgetEntry& entry, widgetkit::WidgetFamily) {
+                   return KavroTodayScheduleWidgetView{entry}.body();
+               })
         .configurationDisplayName(galleryText("今日日程时间块"))
         .withDescription(galleryText("集中展示今日 Time Blocking 时间块与即将到来的重点工作安排。"))
         .withSupportedFamilies(smallAndMedium);
 }
 
 KavroWidgetConfiguration KavroHabitsWidget::body() const {
-    return KavroWidgetConfiguration::make(prefixed(".widget.habits"), provider(),
-                                          [](const KavroWidgetEntry& entry,
-                                             widgetkit::WidgetFamily) {
-                                              return KavroHabitsWidgetView{entry}.body();
-                                          })
+    return KavroWidgetConfiguration::make(
+               prefixed(".widget.habits"), provider(),
+               [](const KavroWidgetEntry& entry, widgetkit::WidgetFamily) {
+                   return KavroHabitsWidgetView{entry}.body();
+               })
         .configurationDisplayName(galleryText("日常习惯打卡"))
         .withDescription(galleryText("无需打开 App，在桌面直接勾选今日日常习惯并延续连续天数。"))
         .withSupportedFamilies(smallAndMedium);

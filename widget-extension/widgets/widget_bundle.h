@@ -26,7 +26,8 @@ struct KavroHabitsWidget {
 };
 
 // One member of the bundle: a widget or a control.
-using KavroBundleMember = std::variant<KavroWidgetConfiguration, widgetkit::StaticControlConfiguration>;
+using KavroBundleMember =
+    std::variant<KavroWidgetConfiguration, widgetkit::StaticControlConfiguration>;
 
 // What the widget extension offers: the three widgets, then, on platforms that support control
 // widgets (26.0 and later), quick capture, ask and start focus. The version is tested on every

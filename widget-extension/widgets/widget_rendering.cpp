@@ -19,9 +19,12 @@ constexpr std::array allKinds{KavroWidgetKind::tasks, KavroWidgetKind::schedule,
 
 QString widgetKindShortName(KavroWidgetKind kind) {
     switch (kind) {
-        case KavroWidgetKind::tasks: return QStringLiteral("tasks");
-        case KavroWidgetKind::schedule: return QStringLiteral("schedule");
-        case KavroWidgetKind::habits: return QStringLiteral("habits");
+        case KavroWidgetKind::tasks:
+            return QStringLiteral("tasks");
+        case KavroWidgetKind::schedule:
+            return QStringLiteral("schedule");
+        case KavroWidgetKind::habits:
+            return QStringLiteral("habits");
     }
     return {};
 }
@@ -43,8 +46,10 @@ ui::Element widgetContent(KavroWidgetKind kind, widgetkit::WidgetFamily family,
     switch (kind) {
         case KavroWidgetKind::tasks:
             return KavroTasksWidgetEntryView{family, entry}.bodyWithCard();
-        case KavroWidgetKind::schedule: return KavroTodayScheduleWidgetView{entry}.body();
-        case KavroWidgetKind::habits: return KavroHabitsWidgetView{entry}.body();
+        case KavroWidgetKind::schedule:
+            return KavroTodayScheduleWidgetView{entry}.body();
+        case KavroWidgetKind::habits:
+            return KavroHabitsWidgetView{entry}.body();
     }
     return KavroTodayScheduleWidgetView{entry}.body();
 }

@@ -14,11 +14,21 @@ Element KavroWidgetCardBackground::body() const {
 
 namespace widget_style {
 
-Color primaryText() { return Color::white(); }
-Color secondaryText(double opacity) { return Color::white().opacity(opacity); }
-Color timeAccent() { return Color::cyan(); }
-Color priorityAccent() { return Color::orange(); }
-Color doneAccent() { return Color::green(); }
+Color primaryText() {
+    return Color::white();
+}
+Color secondaryText(double opacity) {
+    return Color::white().opacity(opacity);
+}
+Color timeAccent() {
+    return Color::cyan();
+}
+Color priorityAccent() {
+    return Color::orange();
+}
+Color doneAccent() {
+    return Color::green();
+}
 
 QString chosen(bool isEnglish, const QString& english, const QString& chinese) {
     return isEnglish ? english : chinese;
@@ -28,13 +38,17 @@ LocalizedText chosenKey(bool isEnglish, const QString& english, const QString& c
     return {chosen(isEnglish, english, chinese), {}};
 }
 
-QString number(qint64 value) { return QString::number(value); }
+QString number(qint64 value) {
+    return QString::number(value);
+}
 
 LocalizedText minutesText(qint64 minutes) {
     return {QStringLiteral("%lldm"), {number(minutes)}};
 }
 
-Decorator cardFraming() { return containerBackground(KavroWidgetCardBackground().body()); }
+Decorator cardFraming() {
+    return containerBackground(KavroWidgetCardBackground().body());
+}
 
 Element standardFrame(Element header, Elements body) {
     Elements children{std::move(header)};
