@@ -2,55 +2,11 @@
 #include "platform/ui/node.h"
 
 #include <algorithm>
+#include <variant>
 
 namespace kavro::ui {
 
 namespace {
-
-QPointF alignedOrigin(const QRectF& bounds, QSizeF child, Alignment alignment) {
-    return {bounds.left() + alignedOffset(alignment.horizontal, bounds.width(), child.width()),
-            bounds.top() + alignedOffset(alignment.vertical, bounds.height(), child.height())};
-}
-
-// The child of a frame is placed in it by the frame's alignment; its baseline follows.
-double alignedBaseline(QSizeF frame, const Fit& child, Alignment alignment) {
-    return alignedOffset(alignment.vertical, frame.height(), child.size.height()) + child.baseline;
-}
-
-// A frame proposes its own lengths where it has them and keeps the parent's offer elsewhere;
-// its size is its own lengths, or the child's.
-class FixedFrameNode final : public Node {
-  public:
-    FixedFrameNode(Element child, FixedFrame frame) : child_(std::move(child)), frame_(frame) {}
-
-    void place(const QRectF& bounds, const ProposedSize& proposal, const Environment& environment,
-               LayoutContext& context, LaidOutNode& out) const override {
-        out.kind = NodeKind::frame;
-        out.frame = bounds;
-        const ProposedSize offer = childProposal(proposal);
-        const Fit child = child_.node().fit(offer, environment, context);
-        child_.node().place(QRectF(alignedOrigin(bounds, child.size, frame_.alignment), child.size),
-                            offer, environment, context, out.children.emplace_back());
-    }
-
-  protected:
-    Fit computeFit(const ProposedSize& proposal, const Environment& environment,
-                   LayoutContext& context) const override {
-        const Fit child = child_.node().fit(childProposal(proposal), environment, context);
-        const QSizeF size(frame_.width.value_or(child.size.width()),
-                          frame_.height.value_or(child.size.height()));
-        return {size, alignedBaseline(size, child, frame_.alignment)};
-    }
-
-  private:
-    ProposedSize childProposal(const ProposedSize& proposal) const {
-        return {frame_.width ? frame_.width : proposal.width,
-                frame_.height ? frame_.height : proposal.height};
-    }
-
-    Element child_;
-    FixedFrame frame_;
-};
 
 struct Bounds {
     std::optional<double> minimum;
@@ -79,19 +35,28 @@ double boundedLength(double child, std::optional<double> offer, const Bounds& bo
     return length;
 }
 
-class FlexibleFrameNode final : public Node {
+// A fixed frame proposes its own lengths where it has them and keeps the parent's offer
+// elsewhere; its size is its own lengths, or the child's. A flexible frame keeps the offer
+// within its bounds and sizes itself by boundedLength. Either way the child is placed in it
+// by the frame's alignment.
+class FrameNode final : public Node {
   public:
-    FlexibleFrameNode(Element child, FlexibleFrame frame)
-        : child_(std::move(child)), frame_(frame) {}
+    using Spec = std::variant<FixedFrame, FlexibleFrame>;
+
+    FrameNode(Element child, Spec spec) : child_(std::move(child)), spec_(spec) {}
 
     void place(const QRectF& bounds, const ProposedSize& proposal, const Environment& environment,
                LayoutContext& context, LaidOutNode& out) const override {
         out.kind = NodeKind::frame;
         out.frame = bounds;
         const ProposedSize offer = childProposal(proposal);
-        const Fit child = child_.node().fit(offer, environment, context);
-        child_.node().place(QRectF(alignedOrigin(bounds, child.size, frame_.alignment), child.size),
-                            offer, environment, context, out.children.emplace_back());
+        const QSizeF child = child_.node().fit(offer, environment, context).size;
+        const Alignment alignment = this->alignment();
+        const QPointF origin(
+            bounds.left() + alignedOffset(alignment.horizontal, bounds.width(), child.width()),
+            bounds.top() + alignedOffset(alignment.vertical, bounds.height(), child.height()));
+        child_.node().place(QRectF(origin, child), offer, environment, context,
+                            out.children.emplace_back());
     }
 
   protected:
@@ -99,36 +64,60 @@ class FlexibleFrameNode final : public Node {
                    LayoutContext& context) const override {
         const ProposedSize offer = childProposal(proposal);
         const Fit child = child_.node().fit(offer, environment, context);
-        const QSizeF size(boundedLength(child.size.width(), offer.width, horizontal()),
+        QSizeF size;
+        if (const auto* fixed = std::get_if<FixedFrame>(&spec_)) {
+            size = QSizeF(fixed->width.value_or(child.size.width()),
+                          fixed->height.value_or(child.size.height()));
+        } else {
+            size = QSizeF(boundedLength(child.size.width(), offer.width, horizontal()),
                           boundedLength(child.size.height(), offer.height, vertical()));
-        return {size, alignedBaseline(size, child, frame_.alignment)};
+        }
+        return {size, alignedOffset(alignment().vertical, size.height(), child.size.height()) +
+                          child.baseline};
     }
 
   private:
-    Bounds horizontal() const { return {frame_.minWidth, frame_.idealWidth, frame_.maxWidth}; }
-    Bounds vertical() const { return {frame_.minHeight, frame_.idealHeight, frame_.maxHeight}; }
+    Alignment alignment() const {
+        return std::visit([](const auto& spec) { return spec.alignment; }, spec_);
+    }
+
+    Bounds horizontal() const {
+        const auto& spec = std::get<FlexibleFrame>(spec_);
+        return {spec.minWidth, spec.idealWidth, spec.maxWidth};
+    }
+
+    Bounds vertical() const {
+        const auto& spec = std::get<FlexibleFrame>(spec_);
+        return {spec.minHeight, spec.idealHeight, spec.maxHeight};
+    }
 
     ProposedSize childProposal(const ProposedSize& proposal) const {
+        if (const auto* fixed = std::get_if<FixedFrame>(&spec_)) {
+            return {fixed->width ? fixed->width : proposal.width,
+                    fixed->height ? fixed->height : proposal.height};
+        }
         return {boundedOffer(proposal.width, horizontal()),
                 boundedOffer(proposal.height, vertical())};
     }
 
     Element child_;
-    FlexibleFrame frame_;
+    Spec spec_;
 };
+
+Decorator framed(FrameNode::Spec spec) {
+    return Decorator([spec](Element element) {
+        return Element(std::make_shared<FrameNode>(std::move(element), spec));
+    });
+}
 
 }  // namespace
 
 Decorator frame(FixedFrame frame) {
-    return Decorator([frame](Element element) {
-        return Element(std::make_shared<FixedFrameNode>(std::move(element), frame));
-    });
+    return framed(frame);
 }
 
 Decorator frame(FlexibleFrame frame) {
-    return Decorator([frame](Element element) {
-        return Element(std::make_shared<FlexibleFrameNode>(std::move(element), frame));
-    });
+    return framed(frame);
 }
 
 }  // namespace kavro::ui
