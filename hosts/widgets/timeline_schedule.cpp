@@ -26,12 +26,18 @@ std::optional<QDateTime> reloadDate(const WidgetTimeline& timeline) {
     return std::nullopt;
 }
 
+std::optional<QDateTime> nextEntryDate(const WidgetTimeline& timeline, const QDateTime& now) {
+    const auto shown = currentEntryIndex(timeline, now);
+    // The first entry is shown even before its date, so only a later one can come due.
+    if (!shown || *shown + 1 >= timeline.entries.size()) return std::nullopt;
+    return timeline.entries[*shown + 1].date;
+}
+
 std::optional<QDateTime> nextWake(const WidgetTimeline& timeline, const QDateTime& now) {
-    std::optional<QDateTime> wake = reloadDate(timeline);
-    for (const KavroWidgetEntry& entry : timeline.entries) {
-        if (entry.date > now && (!wake || entry.date < *wake)) wake = entry.date;
-    }
-    return wake;
+    const auto entry = nextEntryDate(timeline, now);
+    const auto reload = reloadDate(timeline);
+    if (entry && reload) return std::min(*entry, *reload);
+    return entry ? entry : reload;
 }
 
 }  // namespace kavro::host

@@ -20,6 +20,9 @@ std::optional<std::size_t> currentEntryIndex(const WidgetTimeline& timeline, con
 // never for "never".
 std::optional<QDateTime> reloadDate(const WidgetTimeline& timeline);
 
+// When the entry after the one shown at `now` comes due; nothing when there is none.
+std::optional<QDateTime> nextEntryDate(const WidgetTimeline& timeline, const QDateTime& now);
+
 // The next moment the widget must act after `now`: a later entry comes due or the reload date
 // arrives, whichever is first. Nothing when neither will happen.
 std::optional<QDateTime> nextWake(const WidgetTimeline& timeline, const QDateTime& now);

@@ -234,13 +234,11 @@ void WidgetHost::arm(PlacedWidgetWindow* window) {
     if (!timeline) return;
     const QDateTime now = services_.now();
     std::optional<qint64> delay;
-    const auto consider = [&delay](qint64 wait) { delay = std::min(delay.value_or(wait), wait); };
-    for (const KavroWidgetEntry& entry : timeline->entries) {
-        if (entry.date > now) consider(now.msecsTo(entry.date));
-    }
+    if (const auto entry = nextEntryDate(*timeline, now)) delay = now.msecsTo(*entry);
     if (const auto reload = reloadDate(*timeline)) {
         const qint64 rest = services_.minimumTimelineLife.count() - window->timelineAge().elapsed();
-        consider(std::max({now.msecsTo(*reload), rest, qint64(0)}));
+        const qint64 wait = std::max(now.msecsTo(*reload), rest);
+        delay = std::min(delay.value_or(wait), wait);
     }
     if (!delay) {
         window->wakeTimer().stop();
