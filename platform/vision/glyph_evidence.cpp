@@ -1,9 +1,8 @@
 #include "platform/vision/glyph_evidence.h"
 
+#include "platform/vision/glyph_font.h"
+
 #include <QChar>
-#include <QFont>
-#include <QGuiApplication>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -35,29 +34,20 @@ QRect inkBounds(const QImage& gray, int threshold) {
 
 // `character` as the picture would show it with its em `em` pixels tall: drawn at the size it
 // had before the page was scaled by `pageScale`, scaled the same way, and cropped to its ink.
-QImage drawnGlyph(const QString& family, char32_t character, int em, double pageScale) {
+QImage drawnGlyph(const GlyphFont& font, char32_t character, int em, double pageScale) {
     static std::mutex mutex;
-    static std::map<std::tuple<QString, char32_t, int, int>, QImage> cache;
+    static std::map<std::tuple<QString, QString, char32_t, int, int>, QImage> cache;
     std::lock_guard lock(mutex);
     const int scalePercent = qRound(pageScale * 100);
-    const auto key = std::make_tuple(family, character, em, scalePercent);
+    const auto key = std::make_tuple(font.family, font.language, character, em, scalePercent);
     if (auto found = cache.find(key); found != cache.end()) {
         return found->second;
     }
-    const int pixelSize = std::max(4, qRound(em / pageScale));
-    QImage canvas(pixelSize * 2, pixelSize * 2, QImage::Format_Grayscale8);
-    canvas.fill(255);
-    {
-        QPainter painter(&canvas);
-        QFont font(family);
-        font.setPixelSize(pixelSize);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(canvas.rect(), Qt::AlignCenter, QString::fromUcs4(&character, 1));
-    }
+    const QImage drawn = drawCharacter(font.family, font.language, character,
+                                       std::max(4, qRound(em / pageScale)));
     QImage glyph;
-    if (const QRect ink = inkBounds(canvas, 192); !ink.isEmpty()) {
-        glyph = canvas.copy(ink)
+    if (const QRect ink = drawn.isNull() ? QRect() : inkBounds(drawn, 192); !ink.isEmpty()) {
+        glyph = drawn.copy(ink)
                     .scaled(qMax(1, qRound(ink.width() * pageScale)),
                             qMax(1, qRound(ink.height() * pageScale)), Qt::IgnoreAspectRatio,
                             Qt::SmoothTransformation)
@@ -212,9 +202,6 @@ double bestCorrelation(const QImage& image, const QImage& pattern) {
 
 LineGlyphs::LineGlyphs(QImage line, QPoint origin, double pageScale)
     : line_(std::move(line)), origin_(origin), pageScale_(pageScale) {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        return;
-    }
     int darkest = 255;
     int lightest = 0;
     for (int y = 0; y < line_.height(); ++y) {
@@ -245,12 +232,12 @@ const QImage* LineGlyphs::seen(size_t c) const {
     return seen_[c]->isNull() ? nullptr : &*seen_[c];
 }
 
-std::optional<double> LineGlyphs::bestMatchNear(const QString& family, char32_t character,
+std::optional<double> LineGlyphs::bestMatchNear(const GlyphFont& font, char32_t character,
                                                 int centre) const {
     if (!usable()) {
         return std::nullopt;
     }
-    const QImage drawn = drawnGlyph(family, character, em_, pageScale_);
+    const QImage drawn = drawnGlyph(font, character, em_, pageScale_);
     if (drawn.isNull()) {
         return std::nullopt;
     }
@@ -312,7 +299,7 @@ std::optional<size_t> bestReadingByGlyphs(const LineGlyphs& line,
         centre /= static_cast<double>(tuple.size());
         std::vector<double> scores;
         for (size_t r = 0; r < readings.size(); ++r) {
-            const auto score = line.bestMatchNear(readings[r].fontFamily, tuple[r]->character,
+            const auto score = line.bestMatchNear(readings[r].font, tuple[r]->character,
                                                   qRound(centre));
             if (!score) {
                 break;
@@ -340,7 +327,7 @@ std::optional<double> weakestGlyphMatch(const LineGlyphs& line, const ScriptRead
             continue;
         }
         const auto score =
-            line.bestMatchNear(reading.fontFamily, symbol.character, symbol.box.center().x());
+            line.bestMatchNear(reading.font, symbol.character, symbol.box.center().x());
         if (!score) {
             return std::nullopt;
         }

@@ -12,6 +12,8 @@
 // confidence, so the models cannot tell which script a line is in; the glyphs can. Where the
 // readings differ, each candidate character is drawn in a CJK font the way the picture would show
 // it, and the one that matches the glyph in the picture better wins.
+//
+// Glyphs the fonts cannot draw give no evidence; the readings are then ranked by confidence.
 namespace kavro::vision::detail {
 
 struct ReadSymbol {
@@ -19,9 +21,15 @@ struct ReadSymbol {
     QRect box;  // in pixels of the page the line was read from
 };
 
+// A font that draws characters in one script: a fontconfig family and language.
+struct GlyphFont {
+    QString family;
+    QString language;
+};
+
 struct ScriptReading {
     std::vector<ReadSymbol> symbols;
-    QString fontFamily;  // a font that draws the reading's characters in its script
+    GlyphFont font;  // draws the reading's characters in its script
 };
 
 // How well `pattern` matches `image` at the best offset of the pattern inside the image: the
@@ -36,13 +44,12 @@ public:
     // `origin` on the page; the page was scaled by `pageScale` before it was read.
     LineGlyphs(QImage line, QPoint origin, double pageScale);
 
-    // False when the line shows no glyphs to compare, or when no fonts can be drawn (there is
-    // no GUI application).
+    // False when the line shows no glyphs to compare.
     bool usable() const { return em_ > 0; }
 
-    // How well `character`, drawn in `family`, matches the best of the glyphs within two ems of
+    // How well `character`, drawn in `font`, matches the best of the glyphs within two ems of
     // `centre` (a page column): the positions the models report drift by a character or more.
-    std::optional<double> bestMatchNear(const QString& family, char32_t character,
+    std::optional<double> bestMatchNear(const GlyphFont& font, char32_t character,
                                         int centre) const;
 
 private:

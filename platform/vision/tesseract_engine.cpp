@@ -45,14 +45,14 @@ Script scriptOf(const QString& model) {
 }
 
 // A font that draws a model's characters in the model's script.
-QString fontFamilyOf(const QString& model) {
+GlyphFont fontOf(const QString& model) {
     if (model == QLatin1String("chi_sim")) {
-        return QStringLiteral("Noto Sans CJK SC");
+        return {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("zh-cn")};
     }
     if (model == QLatin1String("chi_tra")) {
-        return QStringLiteral("Noto Sans CJK TC");
+        return {QStringLiteral("Noto Sans CJK TC"), QStringLiteral("zh-tw")};
     }
-    return QStringLiteral("Noto Sans");
+    return {QStringLiteral("Noto Sans"), QStringLiteral("en")};
 }
 
 bool containsHan(const QString& text) {
@@ -384,7 +384,7 @@ std::optional<std::vector<RecognizedLine>> recognizeLines(const QImage& image,
                     continue;
                 }
                 const auto weakest =
-                    weakestGlyphMatch(glyphsOf(i), {first.symbols, fontFamilyOf(primaryModel)});
+                    weakestGlyphMatch(glyphsOf(i), {first.symbols, fontOf(primaryModel)});
                 settled[i] = weakest && *weakest >= kPlainGlyphMatch;
             }
         }
@@ -404,7 +404,7 @@ std::optional<std::vector<RecognizedLine>> recognizeLines(const QImage& image,
             const QString& model = settings.models[static_cast<qsizetype>(candidates[c].model)];
             if (scriptOf(model) == Script::han && containsHan(candidates[c].text.string)) {
                 han.push_back(c);
-                scripts.push_back({candidates[c].symbols, fontFamilyOf(model)});
+                scripts.push_back({candidates[c].symbols, fontOf(model)});
             }
         }
         if (scripts.size() > 1) {
