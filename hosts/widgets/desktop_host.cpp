@@ -87,7 +87,7 @@ int runDesktopHost(int argc, char** argv) {
     // when it is done.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    SingleInstance instance;
+    SingleInstance instance(defaultSettingsPath());
     if (!instance.claim()) {
         if (!instance.showRunningGallery()) {
             return cli::error(

@@ -2,9 +2,12 @@
 
 #include "kavro_config.h"
 
+#include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
+#include <QFileInfo>
 
 namespace kavro::host {
 namespace {
@@ -21,14 +24,22 @@ bool haveSessionBus() {
 
 }  // namespace
 
-SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
+SingleInstance::SingleInstance(QString settingsPath, QObject* parent)
+    : QObject(parent), service_(serviceName(settingsPath)) {}
 
 SingleInstance::~SingleInstance() {
-    if (registered_) QDBusConnection::sessionBus().unregisterService(serviceName());
+    if (registered_) QDBusConnection::sessionBus().unregisterService(service_);
 }
 
-QString SingleInstance::serviceName() {
-    return QString::fromUtf8(config::bundleIdentifierPrefix) + QStringLiteral(".widgets");
+QString SingleInstance::serviceName(const QString& settingsPath) {
+    const QString base =
+        QString::fromUtf8(config::bundleIdentifierPrefix) + QStringLiteral(".widgets");
+    const QString usual =
+        QDir::homePath() + QStringLiteral("/.config/") + base + QStringLiteral("/host.ini");
+    if (QFileInfo(settingsPath).absoluteFilePath() == usual) return base;
+    const QByteArray digest = QCryptographicHash::hash(
+        QFileInfo(settingsPath).absoluteFilePath().toUtf8(), QCryptographicHash::Sha1);
+    return base + QStringLiteral(".c") + QString::fromLatin1(digest.toHex().left(16));
 }
 
 bool SingleInstance::claim() {
@@ -37,17 +48,17 @@ bool SingleInstance::claim() {
     bus.registerObject(QString::fromLatin1(objectPath), this,
                        QDBusConnection::ExportScriptableSlots);
     const auto reply =
-        bus.interface()->registerService(serviceName(), QDBusConnectionInterface::DontQueueService,
+        bus.interface()->registerService(service_, QDBusConnectionInterface::DontQueueService,
                                          QDBusConnectionInterface::DontAllowReplacement);
     registered_ = reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
     if (!registered_) bus.unregisterObject(QString::fromLatin1(objectPath));
     // A bus that refused for another reason should not keep the user from their widgets.
-    return registered_ || !bus.interface()->isServiceRegistered(serviceName()).value();
+    return registered_ || !bus.interface()->isServiceRegistered(service_).value();
 }
 
 bool SingleInstance::showRunningGallery() const {
     const QDBusMessage call = QDBusMessage::createMethodCall(
-        serviceName(), QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName),
+        service_, QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName),
         QStringLiteral("ShowGallery"));
     return QDBusConnection::sessionBus().call(call, QDBus::Block, 5000).type() ==
            QDBusMessage::ReplyMessage;

@@ -4,6 +4,7 @@
 #include "hosts/widgets/widget_host.h"
 #include "hosts/widgets/gallery_window.h"
 #include "hosts/widgets/placed_widget_window.h"
+#include "hosts/widgets/single_instance.h"
 #include "hosts/widgets/widget_image.h"
 #include "platform/ui/hit_test.h"
 #include "platform/widgetkit/widget_center.h"
@@ -444,8 +445,10 @@ TEST(HostCommandLine, ASecondStartShowsTheRunningHostsGallery) {
     first.setProcessEnvironment(env);
     first.start(binary("hosts/widgets/kavro-widgets"), {"--place", "habits:small"});
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return bus->isServiceRegistered("dev.kavro.widgets"); }, 10000))
+    const QString service =
+        SingleInstance::serviceName(config.filePath("dev.kavro.widgets/host.ini"));
+    EXPECT_NE(service, "dev.kavro.widgets") << "settings of its own: a name of its own";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus->isServiceRegistered(service); }, 10000))
         << first.readAllStandardError().constData();
 
     const ProcessResult second = run(binary("hosts/widgets/kavro-widgets"), {}, {}, env);
