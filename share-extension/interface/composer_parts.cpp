@@ -1,6 +1,8 @@
 #include "share-extension/interface/composer_parts.h"
 
 #include <QButtonGroup>
+#include <QFontDatabase>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
@@ -159,6 +161,16 @@ QString symbolLigature(const QString& symbolName) {
 }
 
 QFont symbolFont(qreal points) {
+    // fontconfig lists the symbol font's WOFF2 build as well, and Qt picks it: decompressing it
+    // costs 20 to 50 ms on first use, a good part of the window's start. The TrueType build of
+    // the same font, registered with the application, is taken instead.
+    static const bool trueTypeRegistered = [] {
+        const QString path = QStandardPaths::locate(
+            QStandardPaths::GenericDataLocation,
+            QStringLiteral("fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+        return !path.isEmpty() && QFontDatabase::addApplicationFont(path) >= 0;
+    }();
+    Q_UNUSED(trueTypeRegistered);
     QFont font(QStringLiteral("Material Icons"));
     font.setPointSizeF(points * 72.0 / logicalDpi());
     return font;
