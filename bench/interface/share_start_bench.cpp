@@ -99,7 +99,8 @@ struct Fixture {
     std::string screenshot;
 
     Fixture() {
-        ::setenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit().constData(), 1);
+        ::setenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit().constData(),
+                 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("OMP_THREAD_LIMIT", "1", 1);
         const QString path = dir.filePath(QStringLiteral("screenshot.png"));

@@ -63,7 +63,8 @@ std::variant<ShareCommand, CommandLineError> parseShareCommandLine(const QString
                                       : ShareCommand::Mode::commit;
                 if (command.mode != ShareCommand::Mode::window && command.mode != mode &&
                     command.mode != ShareCommand::Mode::help) {
-                    return CommandLineError{QStringLiteral("--print and --commit exclude each other")};
+                    return CommandLineError{
+                        QStringLiteral("--print and --commit exclude each other")};
                 }
                 if (command.mode != ShareCommand::Mode::help) {
                     command.mode = mode;
@@ -74,10 +75,12 @@ std::variant<ShareCommand, CommandLineError> parseShareCommandLine(const QString
                     return CommandLineError{
                         QStringLiteral("--destination needs inbox, memory or ask")};
                 }
-                const auto destination = KavroExtensionPendingCapture::destinationFromRawValue(*name);
+                const auto destination =
+                    KavroExtensionPendingCapture::destinationFromRawValue(*name);
                 if (!destination) {
                     return CommandLineError{
-                        QStringLiteral("unknown destination %1: use inbox, memory or ask").arg(*name)};
+                        QStringLiteral("unknown destination %1: use inbox, memory or ask")
+                            .arg(*name)};
                 }
                 command.destination = *destination;
                 destinationGiven = true;

@@ -31,7 +31,9 @@ std::optional<Coder> Coder::fromArchive(const QByteArray& bytes) {
     return Coder(value.toMap().toVariantMap());
 }
 
-QByteArray Coder::archived() const { return QCborMap::fromVariantMap(values_).toCborValue().toCbor(); }
+QByteArray Coder::archived() const {
+    return QCborMap::fromVariantMap(values_).toCborValue().toCbor();
+}
 
 ViewController::ViewController(std::optional<QString> nibName, std::optional<QString> nibBundle)
     : nibName_(std::move(nibName)), nibBundle_(std::move(nibBundle)) {}

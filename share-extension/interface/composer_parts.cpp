@@ -167,7 +167,8 @@ QFont symbolFont(qreal points) {
     static const bool trueTypeRegistered = [] {
         const QString path = QStandardPaths::locate(
             QStandardPaths::GenericDataLocation,
-            QStringLiteral("fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+            QStringLiteral(
+                "fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
         return !path.isEmpty() && QFontDatabase::addApplicationFont(path) >= 0;
     }();
     Q_UNUSED(trueTypeRegistered);

@@ -185,7 +185,8 @@ TEST_F(ComposerTest, PickingASegmentWritesTheDestinationAndRelabelsCommitAtOnce)
 TEST_F(ComposerTest, WithoutAStoredSnapshotEveryTextIsChinese) {
     show();
     EXPECT_EQ(labelText("title"), QStringLiteral("捕获至 KAVRO"));
-    EXPECT_EQ(labelText("subtitle"), QStringLiteral("支持网页、文本与图片 Apple Vision OCR 自动识别"));
+    EXPECT_EQ(labelText("subtitle"),
+              QStringLiteral("支持网页、文本与图片 Apple Vision OCR 自动识别"));
     EXPECT_EQ(cancel()->text(), QStringLiteral("取消"));
     EXPECT_EQ(labelText("progressText"), QStringLiteral("正在提取分享内容与图像文字…"));
     EXPECT_EQ(labelText("pickerLabel"), QStringLiteral("目标去向"));

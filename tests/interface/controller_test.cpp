@@ -69,7 +69,8 @@ protected:
         appkit::pinToEdges(controller->view(), window.get());
         window->show();
         if (waitForExtraction) {
-            ASSERT_TRUE(test::waitUntil([this] { return !controller->payloadModel->isExtracting(); }));
+            ASSERT_TRUE(
+                test::waitUntil([this] { return !controller->payloadModel->isExtracting(); }));
         }
     }
 
@@ -175,7 +176,8 @@ TEST(AskQueryURLTest, KeepsExactlyTheQueryCharactersAndEncodesTheRestInUpperCase
         const QString query = url->toString(QUrl::FullyEncoded).mid(14);
         const bool keeps = QChar(c).isLetterOrNumber() || kept.contains(character);
         keptCount += keeps ? 1 : 0;
-        EXPECT_EQ(query, keeps ? character : QStringLiteral("%%1").arg(int(c), 2, 16, QChar(u'0')).toUpper())
+        EXPECT_EQ(query, keeps ? character
+                               : QStringLiteral("%%1").arg(int(c), 2, 16, QChar(u'0')).toUpper())
             << "character " << int(c);
     }
     EXPECT_EQ(keptCount, 81);

@@ -24,7 +24,8 @@ void publishLanguage(bool english) {
     kavro::KavroWidgetSnapshot snapshot = kavro::KavroWidgetSnapshot::empty();
     snapshot.isEnglish = english;
     std::lock_guard lock(kavro::storeLock());
-    kavro::KavroSharedStore::writeData(*kavro::encode(snapshot), kavro::KavroSharedStore::snapshotKey);
+    kavro::KavroSharedStore::writeData(*kavro::encode(snapshot),
+                                       kavro::KavroSharedStore::snapshotKey);
 }
 
 bool render(const std::shared_ptr<KavroSharePayloadModel>& model, const QString& path,

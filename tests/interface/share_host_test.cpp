@@ -40,7 +40,8 @@ ShareRun runShare(const QStringList& arguments) {
 
 // The lines kavro-share itself wrote (Qt may add its own about the environment).
 QStringList ownLines(const QString& err) {
-    return err.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^kavro-share: ")));
+    return err.split(QLatin1Char('\n'))
+        .filter(QRegularExpression(QStringLiteral("^kavro-share: ")));
 }
 
 share::ShareCommand parsed(const QStringList& arguments) {
@@ -65,7 +66,8 @@ TEST(ShareCommitTest, ABlankNoteQueuesNothingAndSaysSoInOneLine) {
     test::TemporaryStore store;
     const ShareRun run = runShare({"--commit", "--text", " \n\t "});
     EXPECT_EQ(run.exitCode, share::nothingToCommitStatus);
-    EXPECT_EQ(ownLines(run.err), QStringList{QStringLiteral("kavro-share: nothing to commit: the note is empty")});
+    EXPECT_EQ(ownLines(run.err),
+              QStringList{QStringLiteral("kavro-share: nothing to commit: the note is empty")});
     EXPECT_TRUE(storedQueue().empty());
 }
 
