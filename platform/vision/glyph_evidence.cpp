@@ -9,7 +9,6 @@
 #include <map>
 #include <mutex>
 #include <tuple>
-#include <cstdio>
 
 namespace kavro::vision::detail {
 namespace {

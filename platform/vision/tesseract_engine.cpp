@@ -361,7 +361,9 @@ std::optional<std::vector<RecognizedLine>> recognizeLines(const QImage& image,
                 }
             }
             if (!imageSet) {
-                api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+                // The layout has found the line already; finding it again in its box would
+                // only cost time.
+                api->SetPageSegMode(tesseract::PSM_RAW_LINE);
                 api->SetImage(pix.get());
                 imageSet = true;
             }
