@@ -1,11 +1,14 @@
 #include "share-extension/interface/composer_parts.h"
 
+#include "platform/ui/fonts.h"
+#include "platform/ui/shape_path.h"
+#include "platform/ui/symbols.h"
+
 #include <QButtonGroup>
 #include <QFontDatabase>
 #include <QStandardPaths>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollBar>
@@ -33,27 +36,6 @@ private:
 
 // The platform's default control text size.
 constexpr qreal controlPoints = 13;
-
-// The stand-in symbol set: Material Icons ligatures for the symbol names the extensions use.
-const QHash<QString, QString>& symbolTable() {
-    static const QHash<QString, QString> table = {
-        {QStringLiteral("brain.head.profile"), QStringLiteral("psychology")},
-        {QStringLiteral("brain"), QStringLiteral("psychology_alt")},
-        {QStringLiteral("calendar.badge.clock"), QStringLiteral("pending_actions")},
-        {QStringLiteral("flame.fill"), QStringLiteral("local_fire_department")},
-        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("check_circle")},
-        {QStringLiteral("circle"), QStringLiteral("radio_button_unchecked")},
-        {QStringLiteral("timer"), QStringLiteral("timer")},
-        {QStringLiteral("sparkles"), QStringLiteral("auto_awesome")},
-        {QStringLiteral("plus"), QStringLiteral("add")},
-        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("verified")},
-        {QStringLiteral("plus.bubble.fill"), QStringLiteral("add_comment")},
-        {QStringLiteral("tray.and.arrow.down.fill"), QStringLiteral("move_to_inbox")},
-        {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("find_in_page")},
-        {QStringLiteral("text.viewfinder"), QStringLiteral("document_scanner")},
-    };
-    return table;
-}
 
 qreal logicalDpi() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -84,14 +66,14 @@ protected:
             PainterStateGuard guard(painter);
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor(0, 0, 0, 28));
-            painter.drawPath(continuousRoundedRect(face.translated(0, 0.5), 5));
+            painter.drawPath(ui::continuousRoundedRect(face.translated(0, 0.5), 5));
             painter.setBrush(palette().color(QPalette::Base));
-            painter.drawPath(continuousRoundedRect(face, 5));
+            painter.drawPath(ui::continuousRoundedRect(face, 5));
         } else if (isDown()) {
             PainterStateGuard guard(painter);
             painter.setPen(Qt::NoPen);
             painter.setBrush(secondaryColor(palette(), 0.12));
-            painter.drawPath(continuousRoundedRect(face, 5));
+            painter.drawPath(ui::continuousRoundedRect(face, 5));
         }
         if (showsFocusRing(this)) {
             PainterStateGuard guard(painter);
@@ -99,7 +81,7 @@ protected:
             ring.setAlphaF(0.6);
             painter.setPen(QPen(ring, 2));
             painter.setBrush(Qt::NoBrush);
-            painter.drawPath(continuousRoundedRect(face, 5));
+            painter.drawPath(ui::continuousRoundedRect(face, 5));
         }
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(rect(), Qt::AlignCenter, text());
@@ -108,41 +90,9 @@ protected:
 
 }  // namespace
 
-QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius) {
-    // Control points of one corner of the continuous curve, in radii from the corner.
-    constexpr qreal reach = 1.52866483;
-    const qreal r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2 / reach);
-    const qreal l = rect.left(), t = rect.top(), rt = rect.right(), b = rect.bottom();
-    QPainterPath path;
-    if (r <= 0) {
-        path.addRect(rect);
-        return path;
-    }
-    // Walks one corner: `corner` is the rectangle's corner, `along` points from the corner
-    // along the incoming edge, `out` along the outgoing edge.
-    auto turn = [&](QPointF corner, QPointF along, QPointF out) {
-        auto at = [&](qreal a, qreal o) { return corner + along * (a * r) + out * (o * r); };
-        path.cubicTo(at(1.08849299, 0), at(0.86840370, 0), at(0.63149379, 0.07491139));
-        path.cubicTo(at(0.37282383, 0.16905956), at(0.16905956, 0.37282383),
-                     at(0.07491139, 0.63149379));
-        path.cubicTo(at(0, 0.86840370), at(0, 1.08849299), at(0, reach));
-    };
-    path.moveTo(l + reach * r, t);
-    path.lineTo(rt - reach * r, t);
-    turn({rt, t}, {-1, 0}, {0, 1});
-    path.lineTo(rt, b - reach * r);
-    turn({rt, b}, {0, -1}, {-1, 0});
-    path.lineTo(l + reach * r, b);
-    turn({l, b}, {1, 0}, {0, -1});
-    path.lineTo(l, t + reach * r);
-    turn({l, t}, {0, 1}, {1, 0});
-    path.closeSubpath();
-    return path;
-}
-
 QFont systemFont(qreal points, QFont::Weight weight) {
     QFont font;
-    font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC")});
+    font.setFamilies(ui::fontFamilies(ui::FontDesign::standard));
     font.setPointSizeF(points * 72.0 / logicalDpi());
     font.setWeight(weight);
     return font;
@@ -157,7 +107,7 @@ bool showsFocusRing(const QWidget* widget) {
 }
 
 QString symbolLigature(const QString& symbolName) {
-    return symbolTable().value(symbolName, symbolName);
+    return ui::symbolGlyph(symbolName).value_or(symbolName);
 }
 
 QFont symbolFont(qreal points) {
@@ -172,7 +122,7 @@ QFont symbolFont(qreal points) {
         return !path.isEmpty() && QFontDatabase::addApplicationFont(path) >= 0;
     }();
     Q_UNUSED(trueTypeRegistered);
-    QFont font(QStringLiteral("Material Icons"));
+    QFont font(ui::symbolFontFamily());
     font.setPointSizeF(points * 72.0 / logicalDpi());
     return font;
 }
@@ -227,7 +177,7 @@ void IconTile::paintEvent(QPaintEvent*) {
     gradient.setColorAt(1, QColor::fromRgbF(0.56f, 0.38f, 0.96f));
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
-    painter.drawPath(continuousRoundedRect(tile, 9));
+    painter.drawPath(ui::continuousRoundedRect(tile, 9));
     QFont font = symbolFont(16 * 1.25);
     font.setWeight(QFont::DemiBold);
     painter.setFont(font);
@@ -299,11 +249,11 @@ void EditorFrame::paintEvent(QPaintEvent*) {
     const QRectF bounds = rect();
     painter.setPen(Qt::NoPen);
     painter.setBrush(secondaryColor(palette(), 0.08));
-    painter.drawPath(continuousRoundedRect(bounds, 12));
+    painter.drawPath(ui::continuousRoundedRect(bounds, 12));
     // The hairline lies wholly inside the shape: stroke the shape inset by half its width.
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(secondaryColor(palette(), 0.18), 1));
-    painter.drawPath(continuousRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 12 - 0.5));
+    painter.drawPath(ui::continuousRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 12 - 0.5));
 }
 
 BorderlessButton::BorderlessButton(QWidget* parent) : QAbstractButton(parent) {
@@ -330,7 +280,7 @@ void BorderlessButton::paintEvent(QPaintEvent*) {
         QColor ring = palette().color(QPalette::Highlight);
         ring.setAlphaF(0.6);
         painter.setPen(QPen(ring, 2));
-        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5));
+        painter.drawPath(ui::continuousRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5));
     }
 }
 
@@ -374,13 +324,13 @@ void ProminentButton::paintEvent(QPaintEvent*) {
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawPath(continuousRoundedRect(face, 8));
+    painter.drawPath(ui::continuousRoundedRect(face, 8));
     if (showsFocusRing(this)) {
         QColor ring = palette().color(QPalette::Highlight);
         ring.setAlphaF(0.45);
         painter.setPen(QPen(ring, 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(-0, 0, 0, 0), 9));
+        painter.drawPath(ui::continuousRoundedRect(QRectF(rect()).adjusted(-0, 0, 0, 0), 9));
     }
 
     const QFont symbol = symbolFont(13.5 * 1.2);
@@ -434,7 +384,7 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(secondaryColor(palette(), 0.14));
-    painter.drawPath(continuousRoundedRect(rect(), 7));
+    painter.drawPath(ui::continuousRoundedRect(rect(), 7));
     // Hairlines between two unchecked neighbours; a checked segment's face separates itself.
     const int checked = currentIndex();
     painter.setPen(QPen(secondaryColor(palette(), 0.35), 1));

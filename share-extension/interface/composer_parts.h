@@ -18,11 +18,6 @@ class QButtonGroup;
 
 namespace kavro::composer {
 
-// A rounded rectangle whose corners blend into the edges with continuous curvature, the way
-// the platform draws its "continuous" corners (the curve starts about 1.53 radii from each
-// corner instead of at one radius).
-QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius);
-
 // The system font at a size in points, where one point is one device-independent pixel as in
 // the 440 by 340 window; Qt sizes fonts in typographic points, which vary with the screen's
 // logical DPI.
