@@ -55,11 +55,6 @@ void onMainThread(std::function<void()> work) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
-bool sessionBusConfigured() {
-    return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
-           !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR");
-}
-
 }  // namespace
 
 WidgetHost::WidgetHost(HostServices services, QObject* parent)
@@ -79,7 +74,7 @@ WidgetHost::WidgetHost(HostServices services, QObject* parent)
         connect(listener_, &widgetkit::ReloadListener::reloadRequested, this,
                 &WidgetHost::requestReload);
     }
-    if (services_.followSystemSleep && sessionBusConfigured()) {
+    if (services_.followSystemSleep && QDBusConnection::systemBus().isConnected()) {
         QDBusConnection::systemBus().connect(
             QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
