@@ -121,40 +121,43 @@ void BM_RenderThreeWidgets(benchmark::State& state) {
     }
 }
 
+// A host with the three widgets placed and painted, over a store holding the example.
+struct PlacedHost {
+    StoreWithExample store;
+    QTemporaryDir config;
+    WidgetHost host{quietServices(config)};
+    PlacedHost() {
+        for (const Placed& widget : threeWidgets) host.place(widget.kind, widget.family);
+        QApplication::processEvents();
+    }
+    void reload() {
+        host.reloadNow();
+        QApplication::processEvents();  // the windows paint and flush here
+    }
+};
+
 // One reload of three placed widgets: provider (store read), build, layout, paint and the
 // window update, with a snapshot that changed since the last reload.
 void BM_ReloadThreePlacedWidgets(benchmark::State& state) {
-    StoreWithExample fixture;
-    QTemporaryDir config;
-    WidgetHost host(quietServices(config));
-    for (const Placed& widget : threeWidgets) host.place(widget.kind, widget.family);
-    QApplication::processEvents();
+    PlacedHost placed;
     const QByteArray snapshots[] = {otherSnapshot(), exampleSnapshot()};
-    int renders = 0;
     std::size_t turn = 0;
     for (auto _ : state) {
         state.PauseTiming();
         publish(snapshots[turn++ % 2]);
         state.ResumeTiming();
-        host.reloadNow();
-        QApplication::processEvents();  // the windows paint and flush here
+        placed.reload();
     }
-    for (PlacedWidgetWindow* window : host.placedWidgets()) renders += window->renderCount();
+    int renders = 0;
+    for (PlacedWidgetWindow* window : placed.host.placedWidgets()) renders += window->renderCount();
     state.counters["renders_per_reload"] =
         static_cast<double>(renders - 3) / static_cast<double>(state.iterations());
 }
 
 // The same reload when nothing changed: the provider runs, nothing is painted.
 void BM_ReloadUnchanged(benchmark::State& state) {
-    StoreWithExample fixture;
-    QTemporaryDir config;
-    WidgetHost host(quietServices(config));
-    for (const Placed& widget : threeWidgets) host.place(widget.kind, widget.family);
-    QApplication::processEvents();
-    for (auto _ : state) {
-        host.reloadNow();
-        QApplication::processEvents();
-    }
+    PlacedHost placed;
+    for (auto _ : state) placed.reload();
 }
 
 struct ProcessFigures {

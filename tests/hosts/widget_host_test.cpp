@@ -380,6 +380,22 @@ TEST_F(WidgetHostTest, TheGallerysSwitchWritesTheAutostartEntry) {
     EXPECT_FALSE(QFile::exists(entry));
 }
 
+TEST_F(WidgetHostTest, ClosingTheGalleryQuitsOnlyWhenNothingIsLeftToComeBackThrough) {
+    WidgetHost host(services());
+    ASSERT_FALSE(host.hasTray()) << "the offscreen platform has no tray";
+    int quits = 0;
+    QObject::connect(&host, &WidgetHost::quitRequested, [&] { ++quits; });
+
+    host.showGallery();
+    host.place(KavroWidgetKind::tasks, WidgetFamily::systemSmall);
+    host.gallery()->close();
+    EXPECT_EQ(quits, 0) << "the placed widget's menu still leads back";
+
+    host.remove(host.placedWidgets().front());
+    host.showGallery()->close();
+    EXPECT_EQ(quits, 1);
+}
+
 TEST(PixelRatio, TheWindowShowsTheRenderedPixelsUnscaled) {
     test::TemporaryStore store;
     store.provision();
