@@ -17,7 +17,6 @@
 namespace kavro::vision::detail {
 namespace {
 
-using tesseract::PageIteratorLevel;
 using tesseract::TessBaseAPI;
 
 struct PixDeleter {
@@ -107,15 +106,15 @@ QString withChinesePunctuation(const QString& text) {
     return out;
 }
 
-QImage crop(Pix* pix, const QRect& box) {
-    QImage image(box.size(), QImage::Format_Grayscale8);
+QImage toImage(Pix* pix) {
+    QImage image(pixGetWidth(pix), pixGetHeight(pix), QImage::Format_Grayscale8);
     const l_uint32* data = pixGetData(pix);
     const int wordsPerLine = pixGetWpl(pix);
-    for (int y = 0; y < box.height(); ++y) {
-        const l_uint32* line = data + static_cast<ptrdiff_t>(box.y() + y) * wordsPerLine;
+    for (int y = 0; y < image.height(); ++y) {
+        const l_uint32* line = data + static_cast<ptrdiff_t>(y) * wordsPerLine;
         uchar* target = image.scanLine(y);
-        for (int x = 0; x < box.width(); ++x) {
-            target[x] = static_cast<uchar>(GET_DATA_BYTE(line, box.x() + x));
+        for (int x = 0; x < image.width(); ++x) {
+            target[x] = static_cast<uchar>(GET_DATA_BYTE(line, x));
         }
     }
     return image;
@@ -204,9 +203,10 @@ struct LineReading {
     size_t model = 0;
 };
 
-// Reads the single line inside `box` with `api`, whose image is already set.
-LineReading readLine(TessBaseAPI* api, const QRect& box) {
-    api->SetRectangle(box.x(), box.y(), box.width(), box.height());
+// Reads the single line `line`, which stands at `origin` on the page, with `api`. Positions
+// come back in page coordinates.
+LineReading readLine(TessBaseAPI* api, Pix* line, QPoint origin) {
+    api->SetImage(line);
     LineReading reading;
     if (api->Recognize(nullptr) != 0) {
         return reading;
@@ -236,7 +236,8 @@ LineReading readLine(TessBaseAPI* api, const QRect& box) {
         const auto characters = QString::fromUtf8(symbol.get()).toUcs4();
         if (characters.size() == 1) {
             reading.symbols.push_back(
-                {characters.front(), QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))});
+                {characters.front(),
+                 QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).translated(origin)});
         }
     } while (it->Next(tesseract::RIL_SYMBOL));
     return reading;
@@ -319,11 +320,36 @@ std::optional<std::vector<RecognizedLine>> recognizeLines(const QImage& image,
                          box.height() * toReading)
                       .toAlignedRect();
         }
-        const auto factor = static_cast<l_float32>(scale);
-        pix.reset(pixScale(pix.get(), factor, factor));
     }
     primary->Clear();
-    const QRect page(0, 0, pixGetWidth(pix.get()), pixGetHeight(pix.get()));
+
+    // Only the lines are scaled to the size the models read, not the whole page: most of a
+    // screenshot is not text.
+    const QRect source(0, 0, pixGetWidth(pix.get()), pixGetHeight(pix.get()));
+    struct Line {
+        PixPtr pix;     // the line with a margin, scaled
+        QPoint origin;  // where it stands on the scaled page
+    };
+    std::vector<std::optional<Line>> scaledLines(boxes.size());
+    const auto lineOf = [&](size_t i) -> const Line& {
+        if (!scaledLines[i]) {
+            const int margin = std::max(2, boxes[i].height() / 6);
+            const QRectF padded = boxes[i].adjusted(-margin, -margin, margin, margin);
+            const QRect from = QRectF(padded.x() / scale, padded.y() / scale,
+                                      padded.width() / scale, padded.height() / scale)
+                                   .toAlignedRect()
+                                   .intersected(source);
+            BOX* clip = boxCreate(from.x(), from.y(), from.width(), from.height());
+            PixPtr clipped(pixClipRectangle(pix.get(), clip, nullptr));
+            boxDestroy(&clip);
+            const auto factor = static_cast<l_float32>(scale);
+            PixPtr scaled(scale == 1.0 ? clipped.release()
+                                       : pixScale(clipped.get(), factor, factor));
+            scaledLines[i].emplace(Line{std::move(scaled),
+                                        QPoint(qRound(from.x() * scale), qRound(from.y() * scale))});
+        }
+        return *scaledLines[i];
+    };
 
     // Every line is read by the first model, then again by each further model written in the
     // script that reading shows. Reading the page with all models at once lets a Simplified
@@ -332,14 +358,10 @@ std::optional<std::vector<RecognizedLine>> recognizeLines(const QImage& image,
     std::vector<std::vector<LineReading>> readings(boxes.size());
     std::vector<std::optional<LineGlyphs>> glyphs(boxes.size());
     std::vector<bool> settled(boxes.size(), false);
-    const auto readingBox = [&](size_t i) {
-        const int margin = std::max(2, boxes[i].height() / 6);
-        return boxes[i].adjusted(-margin, -margin, margin, margin).intersected(page);
-    };
     const auto glyphsOf = [&](size_t i) -> const LineGlyphs& {
         if (!glyphs[i]) {
-            const QRect box = readingBox(i);
-            glyphs[i].emplace(crop(pix.get(), box), box.topLeft(), scale);
+            const Line& line = lineOf(i);
+            glyphs[i].emplace(toImage(line.pix.get()), line.origin, scale);
         }
         return *glyphs[i];
     };
@@ -348,7 +370,6 @@ std::optional<std::vector<RecognizedLine>> recognizeLines(const QImage& image,
     for (qsizetype m = 0; m < modelCount; ++m) {
         TessBaseAPI* api = m == 0 ? primary : nullptr;
         const Script script = scriptOf(settings.models[m]);
-        bool imageSet = false;
         for (size_t i = 0; i < boxes.size(); ++i) {
             if (m > 0 && (settled[i] || readings[i].front().text.string.isEmpty() ||
                           !fitsScript(script, primaryScript, readings[i].front().text.string))) {
@@ -360,20 +381,16 @@ std::optional<std::vector<RecognizedLine>> recognizeLines(const QImage& image,
                     return std::nullopt;
                 }
             }
-            if (!imageSet) {
-                // The layout has found the line already; finding it again in its box would
-                // only cost time.
-                api->SetPageSegMode(tesseract::PSM_RAW_LINE);
-                api->SetImage(pix.get());
-                imageSet = true;
-            }
-            LineReading reading = readLine(api, readingBox(i));
+            // The layout has found the line already; finding it again would only cost time.
+            api->SetPageSegMode(tesseract::PSM_RAW_LINE);
+            const Line& line = lineOf(i);
+            LineReading reading = readLine(api, line.pix.get(), line.origin);
             reading.model = static_cast<size_t>(m);
             if (m == 0 || !reading.text.string.isEmpty()) {
                 readings[i].push_back(std::move(reading));
             }
         }
-        if (imageSet) {
+        if (api) {
             api->Clear();
         }
         if (m == 0 && primaryScript == Script::han) {
@@ -426,7 +443,7 @@ std::optional<std::vector<RecognizedLine>> recognizeLines(const QImage& image,
         }
         const QRectF original(boxes[i].x() / scale, boxes[i].y() / scale,
                               boxes[i].width() / scale, boxes[i].height() / scale);
-        RecognizedLine line{original.toAlignedRect(), {}};
+        RecognizedLine line{original.toAlignedRect().intersected(image.rect()), {}};
         for (auto& candidate : candidates) {
             line.readings.push_back(std::move(candidate.text));
         }
