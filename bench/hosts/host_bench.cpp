@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <thread>
@@ -240,8 +241,9 @@ void BM_IdleHostThreePlacedWidgets(benchmark::State& state) {
         const ProcessFigures end = figuresOf(pid);
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-        host.terminate();
-        host.waitForFinished(10000);
+        // dbus-run-session ends with the host and takes its bus daemon with it.
+        ::kill(static_cast<pid_t>(pid), SIGTERM);
+        if (!host.waitForFinished(10000)) host.kill();
 
         state.SetIterationTime(wall);
         state.counters["idle_s"] = wall;
