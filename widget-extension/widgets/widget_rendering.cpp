@@ -1,5 +1,7 @@
 #include "widget-extension/widgets/widget_rendering.h"
 
+#include "widget-extension/widgets/widget_bundle.h"
+
 #include "kavro_config.h"
 #include "platform/ui/render.h"
 #include "widget-extension/widgets/habits_widget_view.h"
@@ -43,15 +45,14 @@ std::optional<KavroWidgetKind> widgetKindFromName(const QString& name) {
 
 ui::Element widgetContent(KavroWidgetKind kind, widgetkit::WidgetFamily family,
                           const KavroWidgetEntry& entry) {
+    // The declarations decide what each widget shows (and where its card comes from).
     switch (kind) {
-        case KavroWidgetKind::tasks:
-            return KavroTasksWidgetEntryView{family, entry}.bodyWithCard();
+        case KavroWidgetKind::tasks: return KavroTasksFocusWidget().body().content(entry, family);
         case KavroWidgetKind::schedule:
-            return KavroTodayScheduleWidgetView{entry}.body();
-        case KavroWidgetKind::habits:
-            return KavroHabitsWidgetView{entry}.body();
+            return KavroTodayScheduleWidget().body().content(entry, family);
+        case KavroWidgetKind::habits: return KavroHabitsWidget().body().content(entry, family);
     }
-    return KavroTodayScheduleWidgetView{entry}.body();
+    return KavroTodayScheduleWidget().body().content(entry, family);
 }
 
 ui::LayoutTree layoutWidget(const ui::Element& content, widgetkit::WidgetFamily family) {
