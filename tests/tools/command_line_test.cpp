@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointF>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <functional>
 
 namespace {
 
@@ -95,4 +99,102 @@ TEST(CommandLines, BadArgumentsGetOneLineAndStatusTwo) {
         EXPECT_EQ(r.status, 2) << program << ' ' << args.join(' ').toStdString();
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
     }
+}
+
+namespace {
+
+// The centre of the intent button for `parameter` in a rendered widget's tree, in points.
+std::optional<QPointF> buttonCentre(const QJsonObject& node, const QString& parameter) {
+    if (node["kind"].toString() == "intentButton" &&
+        node["intent"].toObject()["parameter"].toString() == parameter) {
+        const QJsonObject f = node["frame"].toObject();
+        return QPointF(f["x"].toDouble() + f["width"].toDouble() / 2,
+                       f["y"].toDouble() + f["height"].toDouble() / 2);
+    }
+    for (const auto& child : node["children"].toArray()) {
+        if (auto found = buttonCentre(child.toObject(), parameter)) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+struct Rendered {
+    QJsonObject tree;
+    QJsonObject snapshot;
+};
+
+Rendered renderAndRead(const QString& kind, const QTemporaryDir& dir) {
+    const QString tree = dir.filePath(kind + ".json");
+    const Result r = run("hosts/widgets/kavro-widgets",
+                         {"render", "--kind", kind, "--family", "medium", "--out",
+                          dir.filePath(kind + ".png"), "--tree", tree});
+    EXPECT_EQ(r.status, 0) << r.err.constData();
+    QFile file(tree);
+    file.open(QIODevice::ReadOnly);
+    return {QJsonDocument::fromJson(file.readAll()).object()["root"].toObject(),
+            QJsonDocument::fromJson(store({"get", "kavro_widget_snapshot_v1"}).out).object()};
+}
+
+int countButtons(const QJsonObject& node) {
+    int n = node["kind"].toString() == "intentButton" ? 1 : 0;
+    for (const auto& child : node["children"].toArray()) {
+        n += countButtons(child.toObject());
+    }
+    return n;
+}
+
+bool containsText(const QJsonObject& node, const QString& text) {
+    if (node["text"].toString() == text) {
+        return true;
+    }
+    for (const auto& child : node["children"].toArray()) {
+        if (containsText(child.toObject(), text)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(EndToEnd, TappingATaskCircleAndAHabitRowChangesStoreAndNextRender) {
+    kavro::test::TemporaryStore temp;
+    QTemporaryDir dir;
+    store({"provision"});
+    QFile example(QString::fromLocal8Bit(qgetenv("KAVRO_SOURCE_DIR")) + "/examples/snapshot.json");
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+    ASSERT_EQ(store({"publish", "-"}, example.readAll()).status, 0);
+
+    // Tasks: the second row's circle.
+    const Rendered before = renderAndRead("tasks", dir);
+    EXPECT_EQ(countButtons(before.tree), 3);
+    const auto circle = buttonCentre(before.tree, "task-102");
+    ASSERT_TRUE(circle);
+    const Result tap = run("hosts/widgets/kavro-widgets",
+                           {"tap", "--kind", "tasks", "--family", "medium", "--x",
+                            QString::number(circle->x()), "--y", QString::number(circle->y())});
+    ASSERT_EQ(tap.status, 0) << tap.err.constData();
+    EXPECT_TRUE(tap.out.contains("CompleteWidgetTaskIntent(task-102)")) << tap.out.constData();
+    EXPECT_EQ(QJsonDocument::fromJson(store({"get", "kavro_ext_completed_task_ids_v1"}).out).array(),
+              QJsonArray{"task-102"});
+    const Rendered after = renderAndRead("tasks", dir);
+    EXPECT_EQ(after.snapshot["activeCount"].toInt(), before.snapshot["activeCount"].toInt() - 1);
+    EXPECT_EQ(after.snapshot["topTasks"].toArray().size(), 3);  // four stored, one gone
+    EXPECT_FALSE(buttonCentre(after.tree, "task-102"));
+    EXPECT_EQ(countButtons(after.tree), 3) << "the fourth task moves up into view";
+
+    // Habits: the second row, which is not done yet.
+    const Rendered habitsBefore = renderAndRead("habits", dir);
+    EXPECT_TRUE(containsText(habitsBefore.tree, "2/4"));
+    const auto row = buttonCentre(habitsBefore.tree, "habit-run");
+    ASSERT_TRUE(row);
+    const Result tick = run("hosts/widgets/kavro-widgets",
+                            {"tap", "--kind", "habits", "--family", "medium", "--x",
+                             QString::number(row->x()), "--y", QString::number(row->y())});
+    ASSERT_EQ(tick.status, 0) << tick.err.constData();
+    EXPECT_EQ(QJsonDocument::fromJson(store({"get", "kavro_ext_toggled_habit_ids_v1"}).out).array(),
+              QJsonArray{"habit-run"});
+    const Rendered habitsAfter = renderAndRead("habits", dir);
+    EXPECT_TRUE(containsText(habitsAfter.tree, "3/4"));
 }
