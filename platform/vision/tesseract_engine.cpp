@@ -9,7 +9,6 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -150,45 +149,26 @@ public:
     // Guards every use of the models: a TessBaseAPI is not safe to share between threads.
     std::mutex mutex;
 
-    // Starts loading the models not loaded yet, each on a thread of its own, so that loading
-    // them overlaps with reading the page with the first model.
-    void preload(const QStringList& names, bool languageCorrection) {
-        for (const QString& name : names) {
-            const auto key = std::make_pair(name, languageCorrection);
-            if (!models_.contains(key) && !loading_.contains(key)) {
-                loading_.emplace(key, std::async(std::launch::async, [name, languageCorrection] {
-                                     return loadModel(name, languageCorrection);
-                                 }));
-            }
-        }
-    }
-
-    // The model, loaded once per process; nothing, with `error` set, when it does not load.
+    // The model, loaded on first use and kept for the life of the process; nothing, with
+    // `error` set, when it does not load. Models load one after another on the calling thread:
+    // loading them side by side costs more work than it saves time.
     TessBaseAPI* model(const QString& name, bool languageCorrection, QString* error) {
         const auto key = std::make_pair(name, languageCorrection);
-        if (auto found = models_.find(key); found != models_.end() && found->second) {
+        if (auto found = models_.find(key); found != models_.end()) {
             return found->second.get();
         }
-        std::unique_ptr<TessBaseAPI> api;
-        if (auto pending = loading_.find(key); pending != loading_.end()) {
-            api = pending->second.get();
-            loading_.erase(pending);
-        } else {
-            api = loadModel(name, languageCorrection);
-        }
+        std::unique_ptr<TessBaseAPI> api = loadModel(name, languageCorrection);
         if (!api) {
             if (error) {
                 *error = QStringLiteral("the %1 language model could not be loaded").arg(name);
             }
             return nullptr;
         }
-        return models_.insert_or_assign(key, std::move(api)).first->second.get();
+        return models_.emplace(key, std::move(api)).first->second.get();
     }
 
 private:
-    using Key = std::pair<QString, bool>;
-    std::map<Key, std::unique_ptr<TessBaseAPI>> models_;
-    std::map<Key, std::future<std::unique_ptr<TessBaseAPI>>> loading_;
+    std::map<std::pair<QString, bool>, std::unique_ptr<TessBaseAPI>> models_;
 };
 
 Engine& engine() {
@@ -276,7 +256,6 @@ std::optional<std::vector<RecognizedLine>> recognizeLines(const QImage& image,
     omp_set_max_active_levels(0);
 
     const qsizetype modelCount = settings.readEveryFittingModel ? settings.models.size() : 1;
-    state.preload(settings.models.mid(1, modelCount - 1), settings.languageCorrection);
     TessBaseAPI* primary =
         state.model(settings.models.front(), settings.languageCorrection, error);
     if (!primary) {
