@@ -7,31 +7,15 @@
 #include "kavro_config.h"
 #include "platform/foundation/bundle.h"
 
-#include <unistd.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace {
 
 constexpr const char* program = "kavro-share";
-
-// The text recogniser's OpenMP runtime reads OMP_THREAD_LIMIT once, when the library loads, so
-// setting it inside main is too late: start again with it set. Without the limit recognition on
-// a small machine is about ten times slower. A user's own value is kept.
-void ensureOpenMPThreadLimit(char** argv) {
-    if (std::getenv("OMP_THREAD_LIMIT") != nullptr) {
-        return;
-    }
-    if (::setenv("OMP_THREAD_LIMIT", "1", 1) != 0) {
-        return;
-    }
-    ::execv("/proc/self/exe", argv);
-    // Could not start again (no /proc): go on, only slower.
-}
 
 int usageError(const QString& message) {
     std::fprintf(stderr, "%s: %s (see --help)\n", program, message.toLocal8Bit().constData());
@@ -52,8 +36,6 @@ bool hasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ensureOpenMPThreadLimit(argv);
-
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -12,7 +12,6 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 namespace kavro::share {
 namespace {
@@ -116,29 +115,6 @@ TEST(SharePrintTest, PrintsTheNoteAndCountersAndQueuesNothing) {
     const ShareRun empty = runShare({"--print"}, {}, home.path());
     EXPECT_EQ(empty.exitCode, 0);
     EXPECT_EQ(empty.out, "sources: 0\nocr lines: 0\n");
-}
-
-TEST(SharePrintTest, StartsAgainWithOneOpenMPThread) {
-    // The limit must be in the environment when the process starts; check the running image.
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("OMP_THREAD_LIMIT");
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KAVRO_SHARE_BINARY), {"--print", "-"});
-    ASSERT_TRUE(process.waitForStarted());
-    QByteArray environ;
-    for (int i = 0; i < 100 && !environ.contains("OMP_THREAD_LIMIT=1"); ++i) {
-        QThread::msleep(20);
-        QFile file(QStringLiteral("/proc/%1/environ").arg(process.processId()));
-        if (file.open(QIODevice::ReadOnly)) {
-            environ = file.readAll();
-        }
-    }
-    process.write("x");
-    process.closeWriteChannel();
-    ASSERT_TRUE(process.waitForFinished(30'000));
-    EXPECT_TRUE(environ.split('\0').contains("OMP_THREAD_LIMIT=1"));
-    EXPECT_EQ(process.readAllStandardOutput(), "x\nsources: 1\nocr lines: 0\n");
 }
 
 TEST(ShareCommandLineTest, InputsKeepTheirOrderAndKind) {
