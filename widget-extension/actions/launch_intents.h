@@ -6,43 +6,41 @@
 namespace kavro {
 
 // Launch intents leave a request for the host app in the store; the host app is opened after
-// perform() because each of them opens the app when run.
-class LaunchKavroFocusControlIntent : public appintents::AppIntent {
+// perform() because each of them opens the app when run. All run on the main actor.
+class KavroLaunchIntent : public appintents::AppIntent {
+public:
+    bool openAppWhenRun() const override { return true; }
+    appintents::ExecutionContext executionContext() const override {
+        return appintents::ExecutionContext::mainActor;
+    }
+};
+
+class LaunchKavroFocusControlIntent : public KavroLaunchIntent {
 public:
     QString typeName() const override { return QStringLiteral("LaunchKavroFocusControlIntent"); }
     QString title() const override { return QStringLiteral("开启 KAVRO 25 分钟专注"); }
-    bool openAppWhenRun() const override { return true; }
-    appintents::ExecutionContext executionContext() const override {
-        return appintents::ExecutionContext::mainActor;
-    }
     appintents::IntentResult perform() override;
 };
 
-class LaunchKavroCaptureIntent : public appintents::AppIntent {
+// Capture and ask bring the app to the foreground at once.
+class KavroForegroundLaunchIntent : public KavroLaunchIntent {
+public:
+    appintents::IntentModes supportedModes() const override {
+        return appintents::IntentMode::foreground | appintents::IntentMode::immediate;
+    }
+};
+
+class LaunchKavroCaptureIntent : public KavroForegroundLaunchIntent {
 public:
     QString typeName() const override { return QStringLiteral("LaunchKavroCaptureIntent"); }
     QString title() const override { return QStringLiteral("打开 KAVRO 快速捕获"); }
-    bool openAppWhenRun() const override { return true; }
-    appintents::IntentModes supportedModes() const override {
-        return appintents::IntentMode::foreground | appintents::IntentMode::immediate;
-    }
-    appintents::ExecutionContext executionContext() const override {
-        return appintents::ExecutionContext::mainActor;
-    }
     appintents::IntentResult perform() override;
 };
 
-class LaunchKavroAskIntent : public appintents::AppIntent {
+class LaunchKavroAskIntent : public KavroForegroundLaunchIntent {
 public:
     QString typeName() const override { return QStringLiteral("LaunchKavroAskIntent"); }
     QString title() const override { return QStringLiteral("打开 KAVRO AI 问询"); }
-    bool openAppWhenRun() const override { return true; }
-    appintents::IntentModes supportedModes() const override {
-        return appintents::IntentMode::foreground | appintents::IntentMode::immediate;
-    }
-    appintents::ExecutionContext executionContext() const override {
-        return appintents::ExecutionContext::mainActor;
-    }
     appintents::IntentResult perform() override;
 };
 
