@@ -244,9 +244,8 @@ bool fitsScript(Script modelScript, Script primaryScript, const QString& firstRe
 
 }  // namespace
 
-std::optional<std::vector<RecognizedLine>> recognizeLines(const QImage& image,
-                                                          const EngineSettings& settings,
-                                                          QString* error) {
+std::optional<std::vector<RecognizedLine>> recognizeLinesWithTesseract(
+    const QImage& image, const EngineSettings& settings, QString* error) {
     Engine& state = engine();
     std::lock_guard lock(state.mutex);
 
@@ -432,3 +431,11 @@ std::optional<std::vector<RecognizedLine>> recognizeLines(const QImage& image,
 }
 
 }  // namespace kavro::vision::detail
+
+// The engine module's one entry point, looked up by name the first time a page is read (see
+// engine_loader.cpp): the share window starts without Tesseract and its libraries loaded.
+extern "C" __attribute__((visibility("default"))) void kavro_vision_recognize_lines(
+    const QImage* image, const kavro::vision::detail::EngineSettings* settings,
+    std::optional<std::vector<kavro::vision::detail::RecognizedLine>>* result, QString* error) {
+    *result = kavro::vision::detail::recognizeLinesWithTesseract(*image, *settings, error);
+}

@@ -23,10 +23,15 @@ struct RecognizedLine {
     std::vector<RecognizedText> readings;  // best first
 };
 
-// The text lines of `image` in reading order. Nothing, with `error` set, when a model does not
-// load; an empty list when there is no text.
+// The text lines of `image` in reading order. Nothing, with `error` set, when the engine or a
+// model does not load; an empty list when there is no text. The engine lives in a module of its
+// own, loaded on the first call.
 std::optional<std::vector<RecognizedLine>> recognizeLines(const QImage& image,
                                                           const EngineSettings& settings,
                                                           QString* error);
+
+// The same, inside the engine module.
+std::optional<std::vector<RecognizedLine>> recognizeLinesWithTesseract(
+    const QImage& image, const EngineSettings& settings, QString* error);
 
 }  // namespace kavro::vision::detail

@@ -1,0 +1,74 @@
+#include "platform/vision/tesseract_engine.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibrary>
+#include <mutex>
+
+namespace kavro::vision::detail {
+namespace {
+
+using Entry = void (*)(const QImage*, const EngineSettings*,
+                       std::optional<std::vector<RecognizedLine>>*, QString*);
+
+// Where the engine module may be, most specific first: beside an installed program
+// (<prefix>/bin → <prefix>/lib/kavro), the build tree, then the configured install prefix.
+QStringList candidates() {
+    QStringList paths;
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!exe.isEmpty()) {
+        paths << QFileInfo(exe).absolutePath() + QStringLiteral("/../" KAVRO_VISION_ENGINE_RELATIVE);
+    }
+    paths << QStringLiteral(KAVRO_VISION_ENGINE_BUILD_FILE)
+          << QStringLiteral(KAVRO_VISION_ENGINE_INSTALL_FILE);
+    return paths;
+}
+
+struct LoadedEngine {
+    Entry entry = nullptr;
+    QString error;
+};
+
+const LoadedEngine& loadedEngine() {
+    static LoadedEngine engine;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const QString& path : candidates()) {
+            if (!QFileInfo::exists(path)) {
+                continue;
+            }
+            QLibrary library(path);
+            // Never unloaded: the engine keeps its models for the life of the process.
+            if (library.load()) {
+                engine.entry = reinterpret_cast<Entry>(library.resolve("kavro_vision_recognize_lines"));
+                if (engine.entry != nullptr) {
+                    return;
+                }
+            }
+            engine.error = library.errorString();
+        }
+        if (engine.error.isEmpty()) {
+            engine.error = QStringLiteral("the text recognition engine is not installed");
+        }
+    });
+    return engine;
+}
+
+}  // namespace
+
+std::optional<std::vector<RecognizedLine>> recognizeLines(const QImage& image,
+                                                          const EngineSettings& settings,
+                                                          QString* error) {
+    const LoadedEngine& engine = loadedEngine();
+    if (engine.entry == nullptr) {
+        if (error != nullptr) {
+            *error = engine.error;
+        }
+        return std::nullopt;
+    }
+    std::optional<std::vector<RecognizedLine>> lines;
+    engine.entry(&image, &settings, &lines, error);
+    return lines;
+}
+
+}  // namespace kavro::vision::detail
