@@ -41,9 +41,9 @@ double boundedLength(double child, std::optional<double> offer, const Bounds& bo
 // by the frame's alignment.
 class FrameNode final : public Node {
   public:
-    using Spec = std::variant<FixedFrame, FlexibleFrame>;
+    using Sizing = std::variant<FixedFrame, FlexibleFrame>;
 
-    FrameNode(Element child, Spec spec) : child_(std::move(child)), spec_(spec) {}
+    FrameNode(Element child, Sizing sizing) : child_(std::move(child)), sizing_(sizing) {}
 
     void place(const QRectF& bounds, const ProposedSize& proposal, const Environment& environment,
                LayoutContext& context, LaidOutNode& out) const override {
@@ -65,7 +65,7 @@ class FrameNode final : public Node {
         const ProposedSize offer = childProposal(proposal);
         const Fit child = child_.node().fit(offer, environment, context);
         QSizeF size;
-        if (const auto* fixed = std::get_if<FixedFrame>(&spec_)) {
+        if (const auto* fixed = std::get_if<FixedFrame>(&sizing_)) {
             size = QSizeF(fixed->width.value_or(child.size.width()),
                           fixed->height.value_or(child.size.height()));
         } else {
@@ -78,21 +78,21 @@ class FrameNode final : public Node {
 
   private:
     Alignment alignment() const {
-        return std::visit([](const auto& spec) { return spec.alignment; }, spec_);
+        return std::visit([](const auto& sizing) { return sizing.alignment; }, sizing_);
     }
 
     Bounds horizontal() const {
-        const auto& spec = std::get<FlexibleFrame>(spec_);
-        return {spec.minWidth, spec.idealWidth, spec.maxWidth};
+        const auto& sizing = std::get<FlexibleFrame>(sizing_);
+        return {sizing.minWidth, sizing.idealWidth, sizing.maxWidth};
     }
 
     Bounds vertical() const {
-        const auto& spec = std::get<FlexibleFrame>(spec_);
-        return {spec.minHeight, spec.idealHeight, spec.maxHeight};
+        const auto& sizing = std::get<FlexibleFrame>(sizing_);
+        return {sizing.minHeight, sizing.idealHeight, sizing.maxHeight};
     }
 
     ProposedSize childProposal(const ProposedSize& proposal) const {
-        if (const auto* fixed = std::get_if<FixedFrame>(&spec_)) {
+        if (const auto* fixed = std::get_if<FixedFrame>(&sizing_)) {
             return {fixed->width ? fixed->width : proposal.width,
                     fixed->height ? fixed->height : proposal.height};
         }
@@ -101,12 +101,12 @@ class FrameNode final : public Node {
     }
 
     Element child_;
-    Spec spec_;
+    Sizing sizing_;
 };
 
-Decorator framed(FrameNode::Spec spec) {
-    return Decorator([spec](Element element) {
-        return Element(std::make_shared<FrameNode>(std::move(element), spec));
+Decorator framed(FrameNode::Sizing sizing) {
+    return Decorator([sizing](Element element) {
+        return Element(std::make_shared<FrameNode>(std::move(element), sizing));
     });
 }
 
