@@ -1,5 +1,6 @@
 // The widget extension's store paths against the floor they stand on: the same bytes read and
 // written with plain SQLite calls and parsed with the same JSON library, in the same run.
+#include "bench/support/realistic_snapshot.h"
 #include "shared/shared_store.h"
 #include "tests/support/store_fixture.h"
 #include "widget-extension/actions/widget_actions.h"
@@ -14,36 +15,12 @@ using namespace kavro;
 
 namespace {
 
-KavroWidgetSnapshot realisticSnapshot() {
-    KavroWidgetSnapshot s;
-    s.updatedAt = QDateTime::currentDateTimeUtc();
-    s.activeCount = 12;
-    s.highPriorityCount = 3;
-    s.focusMinutesToday = 125;
-    s.focusSessionsToday = 5;
-    const QString longTitle = QStringLiteral("完成季度产品规划评审并整理跨团队依赖与风险清单（第二轮）");
-    for (int i = 0; i < 3; ++i) {
-        s.topTasks.push_back({QStringLiteral("task-%1").arg(i), longTitle, QStringLiteral("工作台"),
-                              QStringLiteral("今天 16:00"), i == 0});
-    }
-    for (int i = 0; i < 5; ++i) {
-        s.scheduledEventsToday.push_back({QStringLiteral("block-%1").arg(i), longTitle,
-                                          QStringLiteral("%1:00").arg(9 + i), 45,
-                                          QStringLiteral("记忆库")});
-    }
-    for (int i = 0; i < 6; ++i) {
-        s.habitsSummary.push_back({QStringLiteral("habit-%1").arg(i),
-                                   QStringLiteral("每日阅读三十分钟与复盘笔记整理"), i * 3, i % 2 == 0});
-    }
-    return s;
-}
-
 struct Fixture {
     test::TemporaryStore store;
     QByteArray snapshotBytes;
     Fixture() {
         store.provision();
-        snapshotBytes = *encode(realisticSnapshot());
+        snapshotBytes = *encode(bench::realisticSnapshot());
         KavroSharedStore::writeData(snapshotBytes,
                                     QString::fromLatin1(KavroSharedStore::snapshotKey));
     }
