@@ -113,8 +113,11 @@ QString symbolLigature(const QString& symbolName) {
 QFont symbolFont(qreal points) {
     // fontconfig lists the symbol font's WOFF2 build as well, and Qt picks it: decompressing it
     // costs 20 to 50 ms on first use, a good part of the window's start. The TrueType build of
-    // the same font, registered with the application, is taken instead.
+    // the same font, registered with the application, is taken instead. It only wins over the
+    // system's entry when registered after the system fonts have been read, so they are read
+    // first.
     static const bool trueTypeRegistered = [] {
+        QFontDatabase::families();
         const QString path = QStandardPaths::locate(
             QStandardPaths::GenericDataLocation,
             QStringLiteral(

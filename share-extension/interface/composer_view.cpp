@@ -118,10 +118,9 @@ KavroShareComposerView::KavroShareComposerView(std::shared_ptr<KavroSharePayload
     progress->addStretch();
     root->addWidget(progressRow_);
 
-    editorFrame_ = new composer::EditorFrame(this);
-    editor_ = editorFrame_->editor();
-    editor_->setObjectName(QStringLiteral("noteEditor"));
-    root->addWidget(editorFrame_, 1);
+    // The note editor goes here, made by the first build that shows it (see showEditor).
+    root_ = root;
+    editorIndex_ = root->count();
 
     // Counters.
     countersRow_ = new QWidget(this);
@@ -192,8 +191,6 @@ KavroShareComposerView::KavroShareComposerView(std::shared_ptr<KavroSharePayload
     connect(picker_, &composer::SegmentedPicker::activated, this, [this](int index) {
         destination_.set(KavroExtensionPendingCapture::allDestinations().at(index));
     });
-    connect(editor_, &QPlainTextEdit::textChanged, this,
-            &KavroShareComposerView::editorTextChanged);
 
     build();
 }
@@ -224,13 +221,17 @@ void KavroShareComposerView::build() {
 
     progressRow_->setVisible(content.isExtracting);
     progressText_->setText(texts.progress);
-    const bool editorAppears = !content.isExtracting && editorFrame_->isHidden();
-    editorFrame_->setVisible(!content.isExtracting);
-    showNote(content.noteText);
-    if (editorAppears) {
-        // The note is what the user came to edit: put the cursor at its end.
-        editor_->moveCursor(QTextCursor::End);
-        editor_->setFocus(Qt::OtherFocusReason);
+    if (!content.isExtracting) {
+        const bool editorAppears = showEditor();
+        showNote(content.noteText);
+        if (editorAppears) {
+            // The note is what the user came to edit: put the cursor at its end.
+            editor_->moveCursor(QTextCursor::End);
+            editor_->setFocus(Qt::OtherFocusReason);
+        }
+    } else if (editorFrame_ != nullptr) {
+        editorFrame_->hide();
+        showNote(content.noteText);
     }
 
     sources_->setVisible(content.attachedSourceCount > 0);
@@ -248,6 +249,27 @@ void KavroShareComposerView::build() {
     commit_->setSymbol(commitSymbol(content.destination));
     commit_->setText(commitText(content.destination, english));
     commit_->setEnabled(!foundation::trimmed(content.noteText).isEmpty() && !content.isExtracting);
+}
+
+bool KavroShareComposerView::showEditor() {
+    // Nothing shows the editor while the content is being extracted, and making it (a text
+    // document, its layout, a styled scroll bar) is a good part of the window's start: it is
+    // made when first shown instead.
+    if (editorFrame_ == nullptr) {
+        editorFrame_ = new composer::EditorFrame(this);
+        editor_ = editorFrame_->editor();
+        editor_->setObjectName(QStringLiteral("noteEditor"));
+        root_->insertWidget(editorIndex_, editorFrame_, 1);
+        connect(editor_, &QPlainTextEdit::textChanged, this,
+                &KavroShareComposerView::editorTextChanged);
+        editorFrame_->show();
+        return true;
+    }
+    if (editorFrame_->isHidden()) {
+        editorFrame_->show();
+        return true;
+    }
+    return false;
 }
 
 void KavroShareComposerView::showNote(const QString& noteText) {

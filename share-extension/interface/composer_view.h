@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QVBoxLayout;
 
 namespace kavro {
 
@@ -38,6 +39,8 @@ public:
 
 private:
     void build();
+    // Makes the note editor on first use and shows it; true when it was not showing before.
+    bool showEditor();
     void showNote(const QString& noteText);
     void editorTextChanged();
 
@@ -57,8 +60,10 @@ private:
     QWidget* progressRow_;
     composer::ActivityIndicator* indicator_;
     QLabel* progressText_;
-    composer::EditorFrame* editorFrame_;
-    QPlainTextEdit* editor_;
+    QVBoxLayout* root_;
+    int editorIndex_;
+    composer::EditorFrame* editorFrame_ = nullptr;
+    QPlainTextEdit* editor_ = nullptr;
     QWidget* countersRow_;
     composer::SymbolTextLabel* sources_;
     composer::SymbolTextLabel* recognisedLines_;

@@ -63,7 +63,8 @@ TEST_F(ComposerTest, RightAfterShowingShowsProgressWithCommitDisabledAndInboxPic
     show();
     EXPECT_TRUE(shown("progressRow"));
     EXPECT_EQ(labelText("progressText"), QStringLiteral("Extracting shared content & OCR…"));
-    EXPECT_FALSE(shown("noteEditor"));
+    const auto* noteEditor = composer->findChild<QPlainTextEdit*>(QStringLiteral("noteEditor"));
+    EXPECT_TRUE(noteEditor == nullptr || !noteEditor->isVisibleTo(composer.get()));
     EXPECT_FALSE(shown("countersRow"));
     EXPECT_FALSE(commit()->isEnabled());
     EXPECT_TRUE(cancel()->isEnabled());
