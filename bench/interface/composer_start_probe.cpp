@@ -7,7 +7,29 @@
 #include "hosts/share/share_session.h"
 #include "share-extension/interface/composer_view.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+
+namespace {
+
+FirstPaint& composerPainted() {
+    static FirstPaint painted(
+        [](QObject* watched) {
+            return qobject_cast<kavro::KavroShareComposerView*>(watched) != nullptr;
+        },
+        [](QObject* watched) {
+            return static_cast<kavro::KavroShareComposerView*>(watched)->model()->isExtracting()
+                       ? 1
+                       : 0;
+        });
+    return painted;
+}
+
+// The share host makes its own application; watch it from the moment it exists.
+void watchApplication() {
+    QCoreApplication::instance()->installEventFilter(&composerPainted());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QStringList arguments;
@@ -18,17 +40,7 @@ int main(int argc, char** argv) {
     if (!std::holds_alternative<kavro::share::ShareCommand>(parsed)) {
         return 2;
     }
-    QApplication app(argc, argv);
-    FirstPaint painted(
-        [](QObject* watched) {
-            return qobject_cast<kavro::KavroShareComposerView*>(watched) != nullptr;
-        },
-        [](QObject* watched) {
-            return static_cast<kavro::KavroShareComposerView*>(watched)->model()->isExtracting()
-                       ? 1
-                       : 0;
-        });
-    app.installEventFilter(&painted);
-    kavro::share::runWindow(std::get<kavro::share::ShareCommand>(parsed));
+    qAddPreRoutine(watchApplication);
+    kavro::share::runWindowProcess(argc, argv, std::get<kavro::share::ShareCommand>(parsed));
     return 0;
 }

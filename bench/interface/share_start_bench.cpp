@@ -3,24 +3,26 @@
 // for a program that only paints an empty 440x340 window. One run of each per iteration, so both
 // see the same machine. The shared image is a 1920x1080 screenshot: the composer must be painted
 // while its text is still being recognised ("extracting_at_paint" = 1), not after the recogniser
-// has loaded. A second benchmark reports the peak memory of kavro-share committing that
-// screenshot (one recognition, the language data loaded once).
+// has loaded. Times and their ratio are medians over the runs. A second benchmark reports the
+// peak memory of kavro-share committing that screenshot (one recognition, the language data
+// loaded once).
 
 #include "tests/capture/rendered_text.h"
 
-#include <QDir>
-#include <QGuiApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cerrno>
 #include <fcntl.h>
-#include <chrono>
-#include <cstdlib>
 #include <spawn.h>
-#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 extern char** environ;
@@ -115,25 +117,33 @@ Fixture& fixture() {
     return instance;
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The figures are medians: on a shared machine a neighbour's burst lands on a few runs of
+// either program and would swing a mean by more than the difference being measured.
 void startUp(benchmark::State& state, const std::vector<std::string>& shareArguments) {
     std::vector<std::string> composer = {KAVRO_COMPOSER_PROBE};
     composer.insert(composer.end(), shareArguments.begin(), shareArguments.end());
     const std::vector<std::string> minimal = {KAVRO_MINIMAL_PROBE};
-    double baseline = 0, composerSeconds = 0;
+    std::vector<double> baseline, composerSeconds;
     int extracting = 0;
     for (auto _ : state) {
-        const double minimalSeconds = startToPaint(minimal).first;
+        baseline.push_back(startToPaint(minimal).first);
         const auto [seconds, stillExtracting] = startToPaint(composer);
-        baseline += minimalSeconds;
-        composerSeconds += seconds;
+        composerSeconds.push_back(seconds);
         extracting += stillExtracting;
         state.SetIterationTime(seconds);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["baseline_ms"] = baseline / n * 1e3;
-    state.counters["composer_ms"] = composerSeconds / n * 1e3;
-    state.counters["ratio"] = composerSeconds / baseline;
-    state.counters["extracting_at_paint"] = extracting / n;
+    const double baselineMedian = median(baseline);
+    const double composerMedian = median(composerSeconds);
+    state.counters["baseline_ms"] = baselineMedian * 1e3;
+    state.counters["composer_ms"] = composerMedian * 1e3;
+    state.counters["ratio"] = composerMedian / baselineMedian;
+    state.counters["extracting_at_paint"] = extracting / static_cast<double>(state.iterations());
 }
 
 void BM_StartToComposerPainted_Screenshot(benchmark::State& state) {
@@ -142,7 +152,7 @@ void BM_StartToComposerPainted_Screenshot(benchmark::State& state) {
 BENCHMARK(BM_StartToComposerPainted_Screenshot)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(12);
+    ->Iterations(25);
 
 void BM_StartToComposerPainted_Text(benchmark::State& state) {
     startUp(state, {"--text", "a short note", "https://example.com/page"});
@@ -150,7 +160,7 @@ void BM_StartToComposerPainted_Text(benchmark::State& state) {
 BENCHMARK(BM_StartToComposerPainted_Text)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(12);
+    ->Iterations(25);
 
 void BM_PeakMemoryCommittingScreenshot(benchmark::State& state) {
     long peakKb = 0;

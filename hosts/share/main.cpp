@@ -73,8 +73,7 @@ int main(int argc, char** argv) {
             if (!hasDisplay()) {
                 return failure(QStringLiteral("no display to show the composer on"));
             }
-            QApplication app(argc, argv);
-            return kavro::share::runWindow(command);
+            return kavro::share::runWindowProcess(argc, argv, command);
         }
         case Mode::commit: {
             // Nothing is shown: without a display the offscreen platform will do, unless the

@@ -106,6 +106,11 @@ int runWindow(const ShareCommand& command) {
     return finish(outcome.status.value_or(1));
 }
 
+int runWindowProcess(int& argc, char** argv, const ShareCommand& command) {
+    QApplication app(argc, argv);
+    return runWindow(command);
+}
+
 int runCommit(const ShareCommand& command) {
     const std::shared_ptr<appkit::ExtensionContext> context = buildShareRequest(command);
     RequestOutcome outcome;

@@ -9,6 +9,10 @@ namespace kavro::share {
 // domain and code printed). Closing the window cancels. Needs a running QApplication.
 int runWindow(const ShareCommand& command);
 
+// The window mode as a whole process: starts the application and runs runWindow(). The
+// start-up benchmark runs exactly this.
+int runWindowProcess(int& argc, char** argv, const ShareCommand& command);
+
 // --commit: runs the same view controller without showing it, waits for the extraction, picks
 // `command.destination` and commits as the commit button would. 0 once the request completed;
 // nothingToCommitStatus (with a one-line message) when the note is blank. Needs a running
