@@ -92,10 +92,19 @@ protected:
 
 QFont systemFont(qreal points, QFont::Weight weight) {
     QFont font;
-    font.setFamilies(ui::fontFamilies(ui::FontDesign::standard));
     font.setPointSizeF(points * 72.0 / logicalDpi());
     font.setWeight(weight);
     return font;
+}
+
+QStringList interfaceFontFamilies(bool english) {
+    QStringList families = ui::fontFamilies(ui::FontDesign::standard);
+    if (!english) {
+        const QString cjk = QStringLiteral("Noto Sans CJK SC");
+        families.removeAll(cjk);
+        families.prepend(cjk);
+    }
+    return families;
 }
 
 void useSystemLineHeight(QWidget* label, qreal points) {

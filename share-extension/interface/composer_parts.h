@@ -20,8 +20,14 @@ namespace kavro::composer {
 
 // The system font at a size in points, where one point is one device-independent pixel as in
 // the 440 by 340 window; Qt sizes fonts in typographic points, which vary with the screen's
-// logical DPI.
+// logical DPI. It names no family: the faces come from the composer (interfaceFontFamilies),
+// which every part of it inherits.
 QFont systemFont(qreal points, QFont::Weight weight = QFont::Normal);
+
+// The faces of the interface in the given language, first choice first. Chinese text leads with
+// the CJK face, whose own Latin letters and digits then match the Chinese around them in weight
+// and baseline (rather than switching faces mid-line), as Chinese desktops set it up.
+QStringList interfaceFontFamilies(bool english);
 
 // Gives a label the line height of the platform's system font (1.25 times its size). The
 // Noto faces that stand in for it have taller line boxes, and the composer's rows would no

@@ -214,6 +214,14 @@ void KavroShareComposerView::build() {
     const bool english = storedInterfaceIsEnglish();
     const KavroComposerTexts texts = composerTexts(english);
 
+    if (!fontEnglish_.has_value() || *fontEnglish_ != english) {
+        // Every part takes its faces from here (its own font sets only size and weight).
+        QFont faces;
+        faces.setFamilies(composer::interfaceFontFamilies(english));
+        setFont(faces);
+        fontEnglish_ = english;
+    }
+
     title_->setText(texts.title);
     subtitle_->setText(texts.subtitle);
     cancel_->setText(texts.cancel);

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -53,6 +54,8 @@ private:
     // True while a build puts the model's note into the editor, so that the editor's change
     // signal is not taken for typing.
     bool showingNote_ = false;
+    // The language whose faces the composer's font holds.
+    std::optional<bool> fontEnglish_;
 
     QLabel* title_;
     QLabel* subtitle_;

@@ -7,7 +7,13 @@
 #include "shared/host_contract.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 namespace kavro {
@@ -24,6 +30,65 @@ QCoro::Task<> extractSharedItems(std::shared_ptr<KavroShareViewController> contr
     const std::shared_ptr<KavroSharePayloadModel> model = controller->payloadModel;
     co_await model->extractContent(controller->extensionContext());
 }
+
+// Runs `start` from the event loop once `view` has been painted for the first time: the
+// extraction's threads (reading files, decoding an image, loading the text recogniser) would
+// otherwise compete with the window's first frame, and the sheet would appear later. A view
+// that is not showing when the event loop gets to it (nothing shows it when committing from
+// the command line) starts at once; one that is showing but not painted within a quarter of a
+// second (a minimised window, say) starts then. Belongs to the application, so closing the
+// window never stops it.
+class AfterFirstFrame : public QObject {
+public:
+    static void run(QWidget* view, std::function<void()> start) {
+        new AfterFirstFrame(view, std::move(start));
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !painted_) {
+            painted_ = true;
+            // After the rest of this paint, and its flush, are done.
+            QMetaObject::invokeMethod(this, [this] { fire(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    AfterFirstFrame(QWidget* view, std::function<void()> start)
+        : QObject(QCoreApplication::instance()), view_(view), start_(std::move(start)) {
+        view->installEventFilter(this);
+        QMetaObject::invokeMethod(this, [this] { decide(); }, Qt::QueuedConnection);
+    }
+
+    void decide() {
+        if (painted_) {
+            return;
+        }
+        if (view_ == nullptr || !view_->isVisible()) {
+            fire();
+            return;
+        }
+        QTimer::singleShot(std::chrono::milliseconds(250), this, [this] { fire(); });
+    }
+
+    void fire() {
+        if (fired_) {
+            return;
+        }
+        fired_ = true;
+        if (view_ != nullptr) {
+            view_->removeEventFilter(this);
+        }
+        start_();
+        deleteLater();
+    }
+
+    QPointer<QWidget> view_;
+    std::function<void()> start_;
+    bool painted_ = false;
+    bool fired_ = false;
+};
 
 }  // namespace
 
@@ -80,9 +145,9 @@ void KavroShareViewController::viewDidLoad() {
         return;
     }
     // Like a task handed to the main actor: it starts from the event loop, after the view
-    // exists, and nothing ever cancels it (cancelling the request included).
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [self] { extractSharedItems(self); }, Qt::QueuedConnection);
+    // exists (and, when it is shown, has been painted), and nothing ever cancels it (cancelling
+    // the request included).
+    AfterFirstFrame::run(view(), [self] { extractSharedItems(self); });
 }
 
 void KavroShareViewController::commitShare() {

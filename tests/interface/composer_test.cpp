@@ -212,9 +212,14 @@ TEST_F(ComposerTest, EveryEnglishTextIsExact) {
 TEST_F(ComposerTest, TheLanguageIsReadAgainAtEachBuild) {
     test::publishLanguage(false);
     show();
+    const auto leadingFace = [this] { return part<QLabel>("title")->font().families().value(0); };
+    EXPECT_EQ(leadingFace(), QStringLiteral("Noto Sans CJK SC"));
     test::publishLanguage(true);
     model->setOcrLineCount(3);
     EXPECT_EQ(labelText("title"), QStringLiteral("Capture to KAVRO"));
+    // The faces follow the language, and the title keeps its own size and weight.
+    EXPECT_EQ(leadingFace(), QStringLiteral("Noto Sans"));
+    EXPECT_EQ(part<QLabel>("title")->font().weight(), QFont::Bold);
 }
 
 TEST_F(ComposerTest, TypingKeepsTheCursorSelectionAndUndoHistory) {

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QSemaphore>
 #include <QTest>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace kavro {
@@ -114,6 +115,43 @@ TEST_F(ControllerTest, TheComposerFillsThe440By340RootAndShowsTheExtractedNote) 
     EXPECT_EQ(composer->geometry(), root->rect());
     EXPECT_EQ(controller->payloadModel->noteText(), QStringLiteral("shared words"));
     EXPECT_EQ(controller->payloadModel->attachedSourceCount(), 1);
+}
+
+// Notes whether the composer has been painted yet.
+class PaintWatch : public QObject {
+public:
+    std::atomic<bool> painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint &&
+            watched->objectName() == QLatin1StringView("composer")) {
+            painted = true;
+        }
+        return false;
+    }
+};
+
+TEST_F(ControllerTest, AShownSheetIsPaintedBeforeTheExtractionReadsAnything) {
+    PaintWatch watch;
+    QCoreApplication::instance()->installEventFilter(&watch);
+    std::atomic<bool> read = false;
+    std::atomic<bool> paintedFirst = false;
+    auto provider = std::make_shared<appkit::ItemProvider>();
+    provider->registerItemForTypeIdentifier(
+        QString::fromLatin1(appkit::UTType::utf8PlainText),
+        [&]() -> std::optional<appkit::ProviderItem> {
+            paintedFirst = watch.painted.load();
+            read = true;
+            return appkit::ProviderItem(QStringLiteral("words"));
+        });
+    appkit::ExtensionItem item;
+    item.attachments = std::vector<std::shared_ptr<appkit::ItemProvider>>{provider};
+    start(std::make_shared<ExtensionContext>(std::vector<appkit::InputItem>{item}));
+    QCoreApplication::instance()->removeEventFilter(&watch);
+    EXPECT_TRUE(read);
+    EXPECT_TRUE(paintedFirst);
+    EXPECT_EQ(controller->payloadModel->noteText(), QStringLiteral("words"));
 }
 
 struct CommitCase {
