@@ -118,9 +118,8 @@ KavroShareComposerView::KavroShareComposerView(std::shared_ptr<KavroSharePayload
     progress->addStretch();
     root->addWidget(progressRow_);
 
-    // The note editor goes here, made by the first build that shows it (see showEditor).
-    root_ = root;
-    editorIndex_ = root->count();
+    // The note editor goes here, below the progress row, made by the first build that shows it
+    // (see showEditor).
 
     // Counters.
     countersRow_ = new QWidget(this);
@@ -214,12 +213,12 @@ void KavroShareComposerView::build() {
     const bool english = storedInterfaceIsEnglish();
     const KavroComposerTexts texts = composerTexts(english);
 
-    if (!fontEnglish_.has_value() || *fontEnglish_ != english) {
-        // Every part takes its faces from here (its own font sets only size and weight).
-        QFont faces;
-        faces.setFamilies(composer::interfaceFontFamilies(english));
-        setFont(faces);
-        fontEnglish_ = english;
+    // Every part takes its faces from here (its own font sets only size and weight).
+    if (const QStringList faces = composer::interfaceFontFamilies(english);
+        font().families() != faces) {
+        QFont font;
+        font.setFamilies(faces);
+        setFont(font);
     }
 
     title_->setText(texts.title);
@@ -267,7 +266,8 @@ bool KavroShareComposerView::showEditor() {
         editorFrame_ = new composer::EditorFrame(this);
         editor_ = editorFrame_->editor();
         editor_->setObjectName(QStringLiteral("noteEditor"));
-        root_->insertWidget(editorIndex_, editorFrame_, 1);
+        auto* root = static_cast<QVBoxLayout*>(layout());
+        root->insertWidget(root->indexOf(progressRow_) + 1, editorFrame_, 1);
         connect(editor_, &QPlainTextEdit::textChanged, this,
                 &KavroShareComposerView::editorTextChanged);
         editorFrame_->show();

@@ -6,11 +6,9 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QLabel;
 class QPlainTextEdit;
-class QVBoxLayout;
 
 namespace kavro {
 
@@ -54,8 +52,6 @@ private:
     // True while a build puts the model's note into the editor, so that the editor's change
     // signal is not taken for typing.
     bool showingNote_ = false;
-    // The language whose faces the composer's font holds.
-    std::optional<bool> fontEnglish_;
 
     QLabel* title_;
     QLabel* subtitle_;
@@ -63,8 +59,6 @@ private:
     QWidget* progressRow_;
     composer::ActivityIndicator* indicator_;
     QLabel* progressText_;
-    QVBoxLayout* root_;
-    int editorIndex_;
     composer::EditorFrame* editorFrame_ = nullptr;
     QPlainTextEdit* editor_ = nullptr;
     QWidget* countersRow_;
