@@ -1,222 +1,256 @@
-// Text recognition against the Tesseract command line with all three models,
-// `OMP_THREAD_LIMIT=1 tesseract IMAGE - -l chi_sim+chi_tra+eng`, on pages rendered here:
-//  - Screenshot: a fresh ocr_once process against a fresh tesseract process on a 1920x1080
-//    screenshot with twenty lines of Chinese and English, light and dark, alternating in every
-//    iteration so both meet the same machine load. Model loading is included. Reports wall and
-//    CPU time of each and their ratios (target: ours at most 1.2 times the command line's), and
-//    the peak memory of each process.
-//  - Quality: the character error rate, white space ignored, of both on pages of Simplified,
-//    Traditional, English and mixed text, light and dark, 1x and 2x, small text (target: mean at
-//    most 2 % and at most half the command line's), and how many outputs have a space between two
-//    Chinese characters (target: none).
-// ocr_once runs without OMP_THREAD_LIMIT: the recogniser keeps OpenMP to one thread itself.
+// Text recognition on the evaluation corpus (ocr_corpus.h), against the Tesseract command line
+// with all three models, `OMP_THREAD_LIMIT=1 tesseract IMAGE - -l chi_sim+chi_tra+eng`, on the
+// same pages in the same run. Ours is the whole `kavro-share --print IMAGE` process, started
+// without OMP_THREAD_LIMIT (the recogniser keeps OpenMP to one thread itself).
+//
+// For every page: the character error rate of each (ocr_metric.h), characters produced from
+// nothing, a space between two ideographs, and the CPU time and peak memory of each process and
+// their ratios. Then the same per category. Targets: mean error at most 1 % in every category, no
+// page above 5 %, no space between ideographs, nothing from empty space; CPU at most 1.0 and peak
+// memory at most 1.2 times the command line's on every page.
+//
+// KAVRO_OCR_SEED picks another corpus (default 14); KAVRO_OCR_CORPUS_DIR keeps the pages and
+// both outputs there.
 
-#include "share-extension/capture/text_recognition.h"
-#include "tests/capture/rendered_text.h"
+#include "bench/capture/ocr_corpus.h"
+#include "bench/capture/ocr_metric.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <optional>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
-using namespace kavro::testing;
+using kavro::bench::CorpusPage;
 
 struct Run {
-    double wallSeconds = 0;
-    double cpuSeconds = 0;
-    QString output;
     bool ok = false;
+    double cpuSeconds = 0;
+    double peakMiB = 0;
+    QString output;
 };
 
-double childrenCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-Run runProcess(const QString& program, const QStringList& arguments, bool ompLimit) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (ompLimit) {
-        environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
-    } else {
-        environment.remove(QStringLiteral("OMP_THREAD_LIMIT"));
+// Runs a program to its end and measures it with wait4: CPU time (user and system) and peak
+// resident memory of that one process.
+Run measure(const std::vector<std::string>& argv, const std::map<std::string, std::string>& set,
+            const std::vector<std::string>& unset) {
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos) {
+            env[entry.substr(0, eq)] = entry.substr(eq + 1);
+        }
     }
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    const double cpuBefore = childrenCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    process.start(program, arguments);
+    for (const auto& name : unset) {
+        env.erase(name);
+    }
+    for (const auto& [name, value] : set) {
+        env[name] = value;
+    }
+    std::vector<std::string> envStrings;
+    for (const auto& [name, value] : env) {
+        envStrings.push_back(name + '=' + value);
+    }
+    std::vector<char*> envp;
+    for (auto& s : envStrings) {
+        envp.push_back(s.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    for (auto& s : args) {
+        argp.push_back(s.data());
+    }
+    argp.push_back(nullptr);
+
+    int out[2];
     Run run;
-    run.ok = process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
-             process.exitCode() == 0;
-    run.wallSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.cpuSeconds = childrenCpuSeconds() - cpuBefore;
-    run.output = QString::fromUtf8(process.readAllStandardOutput());
+    if (pipe(out) != 0) {
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return run;
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0) {
+            bytes.append(buffer, n);
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    run.peakMiB = usage.ru_maxrss / 1024.0;
+    run.output = QString::fromUtf8(bytes);
     return run;
 }
 
-Run runCommandLine(const QString& image) {
-    return runProcess(QStringLiteral("tesseract"),
-                      {image, QStringLiteral("-"), QStringLiteral("-l"),
-                       QStringLiteral("chi_sim+chi_tra+eng")},
-                      true);
-}
-
-Run runOurs(const QString& image) {
-    return runProcess(QStringLiteral(KAVRO_OCR_ONCE), {image}, false);
-}
-
-// Peak resident memory of one process, as /usr/bin/time -v reports it, in MiB.
-std::optional<double> peakMemoryMiB(const QString& program, const QStringList& arguments,
-                                    bool ompLimit) {
-    QTemporaryDir dir;
-    const QString report = dir.filePath(QStringLiteral("time.txt"));
-    const Run run = runProcess(QStringLiteral("/usr/bin/time"),
-                               QStringList{QStringLiteral("-v"), QStringLiteral("-o"), report,
-                                           program} +
-                                   arguments,
-                               ompLimit);
-    QFile file(report);
-    if (!run.ok || !file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        if (line.contains(QLatin1String("Maximum resident set size"))) {
-            return line.section(QLatin1Char(':'), 1).trimmed().toDouble() / 1024.0;
+// The recognised lines of a `kavro-share --print` note: the marker and the counters go.
+QString recognisedText(const QString& printed) {
+    QStringList lines = printed.split(QLatin1Char('\n'));
+    QStringList kept;
+    for (QString line : lines) {
+        if (line.startsWith(QLatin1String("sources: ")) ||
+            line.startsWith(QLatin1String("ocr lines: "))) {
+            continue;
         }
+        if (line.startsWith(QLatin1String("[OCR] "))) {
+            line.remove(0, 6);
+        }
+        kept << line;
     }
-    return std::nullopt;
+    return kept.join(QLatin1Char('\n'));
 }
 
-QString ourText(const QString& output) {
-    QString text = output.trimmed();
-    if (text.startsWith(QLatin1String("[OCR] "))) {
-        text.remove(0, 6);
-    }
-    return text;
-}
-
-struct Pages {
-    QTemporaryDir dir;
-    std::vector<std::pair<SamplePage, QString>> quality;  // page, file
-    QString screenshot[2];                                 // light, dark
-
-    Pages() {
-        for (const SamplePage& page : qualitySamplePages()) {
-            quality.emplace_back(page, save(page));
-        }
-        for (const bool dark : {false, true}) {
-            const SamplePage page = screenshotPage(dark);
-            screenshot[dark ? 1 : 0] = save(page);
-            quality.emplace_back(page, screenshot[dark ? 1 : 0]);
-        }
-    }
-
-    QString save(const SamplePage& page) {
-        const QString file = dir.filePath(page.name + QStringLiteral(".png"));
-        renderPage(page.lines, page.style).save(file);
-        return file;
-    }
+struct PageResult {
+    CorpusPage page;
+    kavro::bench::TextScore ours, cli;
+    bool oursSpaced = false, cliSpaced = false;
+    Run oursRun, cliRun;
 };
 
-Pages& pages() {
-    static Pages* const instance = new Pages;
+struct Evaluation {
+    std::vector<PageResult> pages;
+    QStringList categories;
+};
+
+Evaluation evaluate() {
+    bool seedOk = false;
+    const uint seed = qEnvironmentVariable("KAVRO_OCR_SEED").toUInt(&seedOk);
+    QTemporaryDir temporary;
+    const QString keep = qEnvironmentVariable("KAVRO_OCR_CORPUS_DIR");
+    const QString dir = keep.isEmpty() ? temporary.path() : keep;
+    QDir().mkpath(dir);
+    QTemporaryDir data;  // kavro-share's data directory: never the user's store
+
+    Evaluation evaluation;
+    for (CorpusPage& page : kavro::bench::generateCorpus(seedOk ? seed : 14)) {
+        const QString file = dir + QLatin1Char('/') + page.name + QStringLiteral(".png");
+        page.image.save(file);
+        PageResult result;
+        result.cliRun = measure({"tesseract", file.toStdString(), "-", "-l", "chi_sim+chi_tra+eng"},
+                                {{"OMP_THREAD_LIMIT", "1"}}, {});
+        result.oursRun = measure({KAVRO_SHARE_BINARY, "--print", file.toStdString()},
+                                 {{"QT_QPA_PLATFORM", "offscreen"},
+                                  {"XDG_DATA_HOME", data.path().toStdString()}},
+                                 {"OMP_THREAD_LIMIT"});
+        const QString ours = recognisedText(result.oursRun.output);
+        result.ours = kavro::bench::scoreText(page.truth, ours);
+        result.cli = kavro::bench::scoreText(page.truth, result.cliRun.output);
+        result.oursSpaced = kavro::bench::hasSpaceBetweenIdeographs(ours);
+        result.cliSpaced = kavro::bench::hasSpaceBetweenIdeographs(result.cliRun.output);
+        if (!keep.isEmpty()) {
+            QFile truth(dir + QLatin1Char('/') + page.name + QStringLiteral(".truth.txt"));
+            truth.open(QIODevice::WriteOnly);
+            truth.write(page.truth.join(QLatin1Char('\n')).toUtf8());
+            QFile oursFile(dir + QLatin1Char('/') + page.name + QStringLiteral(".ours.txt"));
+            oursFile.open(QIODevice::WriteOnly);
+            oursFile.write(ours.toUtf8());
+            QFile cliFile(dir + QLatin1Char('/') + page.name + QStringLiteral(".cli.txt"));
+            cliFile.open(QIODevice::WriteOnly);
+            cliFile.write(result.cliRun.output.toUtf8());
+        }
+        if (!evaluation.categories.contains(page.category)) {
+            evaluation.categories << page.category;
+        }
+        result.page = std::move(page);
+        result.page.image = QImage();
+        evaluation.pages.push_back(std::move(result));
+    }
+
+    std::printf("%-30s %8s %8s %6s %6s %6s %9s %9s\n", "page", "ours", "cli", "extra", "cpu",
+                "mem", "ours_cpu", "ours_MiB");
+    for (const PageResult& r : evaluation.pages) {
+        std::printf("%-30s %7.2f%% %7.2f%% %6lld %6.2f %6.2f %8.2fs %9.0f%s%s\n",
+                    qPrintable(r.page.name), r.ours.errorRate() * 100, r.cli.errorRate() * 100,
+                    static_cast<long long>(r.ours.extra),
+                    r.oursRun.cpuSeconds / std::max(r.cliRun.cpuSeconds, 1e-3),
+                    r.oursRun.peakMiB / std::max(r.cliRun.peakMiB, 1e-3), r.oursRun.cpuSeconds,
+                    r.oursRun.peakMiB, r.oursSpaced ? "  space between ideographs" : "",
+                    r.oursRun.ok && r.cliRun.ok ? "" : "  a process failed");
+    }
+    return evaluation;
+}
+
+const Evaluation& evaluation() {
+    static const Evaluation* const instance = new Evaluation(evaluate());
     return *instance;
 }
 
-void BM_Screenshot1080p(benchmark::State& state) {
-    const bool dark = state.range(0) != 0;
-    const QString image = pages().screenshot[dark ? 1 : 0];
-    double cliWall = 0, cliCpu = 0, oursWall = 0, oursCpu = 0;
+void BM_Category(benchmark::State& state, const QString& category) {
+    double ours = 0, cli = 0, worst = 0, cpu = 0, mem = 0, maxCpu = 0, maxMem = 0;
+    int pages = 0, spaced = 0, failed = 0;
+    long long extra = 0;
     for (auto _ : state) {
-        const Run cli = runCommandLine(image);
-        const Run ours = runOurs(image);
-        if (!cli.ok || !ours.ok) {
-            state.SkipWithError("a recognition process failed");
-            return;
-        }
-        cliWall += cli.wallSeconds;
-        cliCpu += cli.cpuSeconds;
-        oursWall += ours.wallSeconds;
-        oursCpu += ours.cpuSeconds;
-        state.SetIterationTime(ours.wallSeconds);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["cli_wall_s"] = cliWall / n;
-    state.counters["ours_wall_s"] = oursWall / n;
-    state.counters["wall_ratio"] = oursWall / cliWall;
-    state.counters["cli_cpu_s"] = cliCpu / n;
-    state.counters["ours_cpu_s"] = oursCpu / n;
-    state.counters["cpu_ratio"] = oursCpu / cliCpu;
-    if (const auto peak = peakMemoryMiB(QStringLiteral(KAVRO_OCR_ONCE), {image}, false)) {
-        state.counters["ours_peak_MiB"] = *peak;
-    }
-    if (const auto peak = peakMemoryMiB(QStringLiteral("tesseract"),
-                                        {image, QStringLiteral("-"), QStringLiteral("-l"),
-                                         QStringLiteral("chi_sim+chi_tra+eng")},
-                                        true)) {
-        state.counters["cli_peak_MiB"] = *peak;
-    }
-    std::printf("1080p %s: ours %.2f s wall, %.2f s CPU; command line %.2f s wall, %.2f s CPU; "
-                "ratio %.2f wall, %.2f CPU (target at most 1.2)\n",
-                dark ? "dark" : "light", oursWall / n, oursCpu / n, cliWall / n, cliCpu / n,
-                oursWall / cliWall, oursCpu / cliCpu);
-}
-BENCHMARK(BM_Screenshot1080p)
-    ->ArgName("dark")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
-void BM_CharacterErrorRate(benchmark::State& state) {
-    double oursTotal = 0, cliTotal = 0;
-    int spacedOurs = 0, spacedCli = 0;
-    for (auto _ : state) {
-        oursTotal = cliTotal = 0;
-        spacedOurs = spacedCli = 0;
-        std::printf("%-28s %9s %9s\n", "page", "ours CER", "cli CER");
-        for (const auto& [page, file] : pages().quality) {
-            const QString ours = ourText(kavro::runTextRecognition(QImage(file)).value_or(QString()));
-            const Run cli = runCommandLine(file);
-            const double oursRate = characterErrorRate(page.expectedText(), ours);
-            const double cliRate = characterErrorRate(page.expectedText(), cli.output);
-            oursTotal += oursRate;
-            cliTotal += cliRate;
-            spacedOurs += hasSpaceBetweenIdeographs(ours);
-            spacedCli += hasSpaceBetweenIdeographs(cli.output);
-            std::printf("%-28s %8.2f%% %8.2f%%%s\n", qPrintable(page.name), oursRate * 100,
-                        cliRate * 100,
-                        hasSpaceBetweenIdeographs(ours) ? "  (space between ideographs)" : "");
+        for (const PageResult& r : evaluation().pages) {
+            if (category != QLatin1String("all") && r.page.category != category) {
+                continue;
+            }
+            ++pages;
+            ours += r.ours.errorRate();
+            cli += r.cli.errorRate();
+            worst = std::max(worst, r.ours.errorRate());
+            extra += r.ours.extra;
+            spaced += r.oursSpaced;
+            failed += !(r.oursRun.ok && r.cliRun.ok);
+            const double cpuRatio = r.oursRun.cpuSeconds / std::max(r.cliRun.cpuSeconds, 1e-3);
+            const double memRatio = r.oursRun.peakMiB / std::max(r.cliRun.peakMiB, 1e-3);
+            cpu += cpuRatio;
+            mem += memRatio;
+            maxCpu = std::max(maxCpu, cpuRatio);
+            maxMem = std::max(maxMem, memRatio);
         }
     }
-    const double count = static_cast<double>(pages().quality.size());
-    state.counters["pages"] = count;
-    state.counters["ours_cer_pct"] = oursTotal / count * 100;
-    state.counters["cli_cer_pct"] = cliTotal / count * 100;
-    state.counters["cer_ratio"] = cliTotal > 0 ? oursTotal / cliTotal : 0;
-    state.counters["ours_spaced"] = spacedOurs;
-    state.counters["cli_spaced"] = spacedCli;
-    std::printf("mean CER over %d pages: ours %.2f%%, command line %.2f%%, ratio %.2f "
-                "(target at most 2%% and at most 0.5); outputs with a space between ideographs: "
-                "ours %d, command line %d (target 0)\n",
-                static_cast<int>(count), oursTotal / count * 100, cliTotal / count * 100,
-                cliTotal > 0 ? oursTotal / cliTotal : 0.0, spacedOurs, spacedCli);
+    if (pages == 0) {
+        state.SkipWithError("no pages");
+        return;
+    }
+    state.counters["pages"] = pages;
+    state.counters["ours_cer_pct"] = ours / pages * 100;
+    state.counters["cli_cer_pct"] = cli / pages * 100;
+    state.counters["worst_page_pct"] = worst * 100;
+    state.counters["extra_chars"] = static_cast<double>(extra);
+    state.counters["spaced_pages"] = spaced;
+    state.counters["cpu_ratio"] = cpu / pages;
+    state.counters["max_cpu_ratio"] = maxCpu;
+    state.counters["mem_ratio"] = mem / pages;
+    state.counters["max_mem_ratio"] = maxMem;
+    state.counters["failed"] = failed;
 }
-BENCHMARK(BM_CharacterErrorRate)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
@@ -224,8 +258,15 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    // Rendering the pages needs fonts, so a GUI application (offscreen is enough).
+    // Drawing the pages needs fonts, so a GUI application (offscreen is enough).
     QGuiApplication app(argc, argv);
+    evaluation();
+    for (const QString& category : evaluation().categories + QStringList{QStringLiteral("all")}) {
+        benchmark::RegisterBenchmark(("OcrCorpus/" + category.toStdString()).c_str(), BM_Category,
+                                     category)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
