@@ -38,6 +38,12 @@ bool ShareCommand::readsClipboard() const {
     });
 }
 
+bool ShareCommand::capturesScreen() const {
+    return std::any_of(inputs.begin(), inputs.end(), [](const ShareInput& input) {
+        return input.kind == ShareInput::Kind::screen;
+    });
+}
+
 std::variant<ShareCommand, CommandLineError> parseShareCommandLine(const QStringList& arguments) {
     ShareCommand command;
     bool optionsEnded = false;
@@ -86,6 +92,11 @@ std::variant<ShareCommand, CommandLineError> parseShareCommandLine(const QString
                 destinationGiven = true;
             } else if (argument == QLatin1String("--clipboard")) {
                 command.inputs.push_back({ShareInput::Kind::clipboard, {}});
+            } else if (argument == QLatin1String("--screen")) {
+                if (command.capturesScreen()) {
+                    return CommandLineError{QStringLiteral("--screen given twice")};
+                }
+                command.inputs.push_back({ShareInput::Kind::screen, {}});
             } else if (argument == QLatin1String("--text")) {
                 const auto text = value();
                 if (!text) {
@@ -139,6 +150,7 @@ QString shareUsage() {
         "  -              share the text read from standard input\n"
         "  --text T       share the text T\n"
         "  --clipboard    share what the clipboard holds (an image, links or text)\n"
+        "  --screen       pick a region of the screen and share it; its text is recognised\n"
         "  --title T      the title the shared item comes with\n"
         "  --print        print the note and its counters instead of showing the composer;\n"
         "                 nothing is queued\n"
@@ -147,7 +159,7 @@ QString shareUsage() {
         "  --help         show this help\n"
         "\n"
         "Exit status: 0 completed, 1 cancelled or failed, 2 bad command line,\n"
-        "3 nothing to commit (--commit with an empty note).\n");
+        "3 nothing to commit (--commit with an empty note), 4 the note could not be stored.\n");
 }
 
 }  // namespace kavro::share

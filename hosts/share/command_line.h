@@ -2,6 +2,7 @@
 
 #include "share-extension/capture/pending_capture.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -18,6 +19,7 @@ struct ShareInput {
         text,           // --text T
         standardInput,  // "-"
         clipboard,      // --clipboard
+        screen,         // --screen: a region of the screen the user picks
     };
     Kind kind;
     QString value;  // the URL, path or text; empty for standard input and the clipboard
@@ -39,7 +41,12 @@ struct ShareCommand {
     KavroExtensionPendingCapture::Destination destination =
         KavroExtensionPendingCapture::Destination::inbox;
 
+    // The region --screen picked, once the picker has answered (a portal's screenshot
+    // replaces the screen input by its file instead).
+    QImage screenImage;
+
     bool readsClipboard() const;
+    bool capturesScreen() const;
 };
 
 struct CommandLineError {

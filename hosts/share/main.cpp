@@ -3,6 +3,7 @@
 
 #include "hosts/share/command_line.h"
 #include "hosts/share/print_mode.h"
+#include "hosts/share/screen_capture.h"
 #include "hosts/share/share_session.h"
 #include "kavro_config.h"
 #include "platform/foundation/bundle.h"
@@ -54,6 +55,11 @@ int main(int argc, char** argv) {
 
     kavro::foundation::setMainBundleIdentifier(
         QString::fromLatin1(kavro::config::bundleIdentifierPrefix) + QStringLiteral(".share"));
+
+    // The region is picked first; the mode then runs on the picture.
+    if (command.capturesScreen()) {
+        return kavro::share::runScreenShareProcess(argc, argv, command);
+    }
 
     switch (command.mode) {
         case Mode::print: {

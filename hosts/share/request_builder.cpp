@@ -45,6 +45,7 @@ std::shared_ptr<ItemProvider> providerForInput(const ShareInput& input) {
         case ShareInput::Kind::standardInput:
             return standardInputProvider();
         case ShareInput::Kind::clipboard:
+        case ShareInput::Kind::screen:
             break;
     }
     return nullptr;
@@ -129,6 +130,14 @@ std::shared_ptr<appkit::ExtensionContext> buildShareRequest(const ShareCommand& 
             if (clipboard != nullptr) {
                 auto fromClipboard = providersForMimeData(*clipboard);
                 attachments.insert(attachments.end(), fromClipboard.begin(), fromClipboard.end());
+            }
+            continue;
+        }
+        if (input.kind == ShareInput::Kind::screen) {
+            // The picked region, as it was on the screen: no file, no re-encoding.
+            if (!command.screenImage.isNull()) {
+                attachments.push_back(ItemProvider::withItem(
+                    command.screenImage, QString::fromLatin1(appkit::UTType::image)));
             }
             continue;
         }

@@ -18,7 +18,8 @@ namespace kavro::share {
 // shared as a link); any other file a public.file-url provider; --text and "-" public.plain-text
 // providers (standard input is read when the extension asks for it, on the provider's thread).
 // The clipboard is read when the request is built, on the main thread; it needs a
-// QGuiApplication.
+// QGuiApplication. A --screen input is the command's screenImage as a public.image provider
+// (nothing while no region has been picked).
 std::shared_ptr<appkit::ExtensionContext> buildShareRequest(const ShareCommand& command);
 
 // The providers for what a clipboard (or drag) holds: the image if there is one, else its links
