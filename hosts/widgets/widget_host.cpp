@@ -5,6 +5,7 @@
 #include "hosts/widgets/host_icons.h"
 #include "hosts/widgets/placed_widget_window.h"
 #include "hosts/widgets/reload_coalescer.h"
+#include "hosts/widgets/screen_capture_launcher.h"
 #include "platform/ui/hit_test.h"
 #include "platform/widgetkit/widget_center.h"
 #include "widget-extension/actions/launch_intents.h"
@@ -415,6 +416,15 @@ void WidgetHost::enableTray() {
         const QString kind = control->kind;
         connect(action, &QAction::triggered, this, [this, kind] { runControl(kind); });
     }
+    QAction* capture = menu->addAction(symbolIcon(QStringLiteral("text.viewfinder"), iconColour),
+                                       screenCaptureText());
+    connect(menu, &QMenu::aboutToShow, capture, [capture] { capture->setText(screenCaptureText()); });
+    connect(capture, &QAction::triggered, this, [this] {
+        if (!startScreenCapture() && tray_ != nullptr) {
+            tray_->showMessage(QStringLiteral("KAVRO"), QStringLiteral("kavro-share could not be started"),
+                               QSystemTrayIcon::Warning);
+        }
+    });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Widget gallery"), this, [this] { showGallery(); });
     menu->addAction(QStringLiteral("Quit"), this, &WidgetHost::quitRequested);

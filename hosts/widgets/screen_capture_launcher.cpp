@@ -1,0 +1,52 @@
+#include "hosts/widgets/screen_capture_launcher.h"
+
+#include "shared/shared_store.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <mutex>
+
+namespace kavro::host {
+
+QString screenCaptureText() {
+    bool english = false;
+    {
+        std::lock_guard lock(storeLock());
+        english = KavroSharedStore::loadSnapshot().isEnglish;
+    }
+    return english ? QStringLiteral("Capture screen text") : QStringLiteral("截屏识字");
+}
+
+QString shareProgram() {
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/kavro-share");
+    for (const QString& candidate : {beside, QStringLiteral(KAVRO_SHARE_BUILD_FILE)}) {
+        const QFileInfo file(candidate);
+        if (file.isFile() && file.isExecutable()) {
+            return file.absoluteFilePath();
+        }
+    }
+    return QStandardPaths::findExecutable(QStringLiteral("kavro-share"));
+}
+
+bool startScreenCapture() {
+    const QString program = shareProgram();
+    if (program.isEmpty()) {
+        return false;
+    }
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({QStringLiteral("--screen")});
+    // The host itself runs through XWayland on a Wayland session; the capture should not: it
+    // reads the screen through the portal and shows its composer as a native window.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty() &&
+        environment.value(QStringLiteral("QT_QPA_PLATFORM")) == QLatin1String("xcb")) {
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    }
+    process.setProcessEnvironment(environment);
+    return process.startDetached();
+}
+
+}  // namespace kavro::host
