@@ -2,18 +2,146 @@
 
 #include <QBuffer>
 #include <QImageReader>
+
+#include <png.h>
+
+#include <cmath>
+#include <csetjmp>
 #include <mutex>
+#include <vector>
 
 namespace kavro::appkit {
 
 namespace {
 
+// The largest size with at most maxDecodedPixels pixels and the shape of `size`.
+QSize boundedSize(QSize size) {
+    const double pixels = static_cast<double>(size.width()) * size.height();
+    if (pixels <= static_cast<double>(maxDecodedPixels)) {
+        return size;
+    }
+    const double factor = std::sqrt(static_cast<double>(maxDecodedPixels) / pixels);
+    return {std::max(1, static_cast<int>(size.width() * factor)),
+            std::max(1, static_cast<int>(size.height() * factor))};
+}
+
+// Decodes a PNG row by row, averaging the rows and columns that fall on each pixel of a
+// `target`-sized image, so memory stays at one row of the source plus the result. Interlaced
+// PNGs, whose rows arrive in seven passes, are not decoded this way.
+class ScaledPngDecoder {
+public:
+    ScaledPngDecoder(QIODevice* device, QSize target) : device_(device), target_(target) {}
+
+    std::optional<QImage> decode() {
+        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        if (!png_) {
+            return std::nullopt;
+        }
+        info_ = png_create_info_struct(png_);
+        const bool ok = info_ && run();
+        png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
+        if (!ok) {
+            return std::nullopt;
+        }
+        return std::move(image_);
+    }
+
+private:
+    static void readBytes(png_structp png, png_bytep data, png_size_t length) {
+        auto* self = static_cast<ScaledPngDecoder*>(png_get_io_ptr(png));
+        if (self->device_->read(reinterpret_cast<char*>(data), static_cast<qint64>(length)) !=
+            static_cast<qint64>(length)) {
+            png_error(png, "truncated");
+        }
+    }
+
+    // Every libpng call happens inside this frame: an error jumps back to its setjmp. All
+    // state lives in members, so nothing is lost to the jump.
+    bool run() {
+        if (setjmp(png_jmpbuf(png_))) {
+            return false;
+        }
+        png_set_read_fn(png_, this, &ScaledPngDecoder::readBytes);
+        png_read_info(png_, info_);
+        width_ = png_get_image_width(png_, info_);
+        height_ = png_get_image_height(png_, info_);
+        if (png_get_interlace_type(png_, info_) != PNG_INTERLACE_NONE || width_ == 0 ||
+            height_ == 0) {
+            return false;
+        }
+        png_set_expand(png_);
+        png_set_strip_16(png_);
+        png_set_gray_to_rgb(png_);
+        png_set_filler(png_, 0xFF, PNG_FILLER_AFTER);
+        png_read_update_info(png_, info_);
+        if (png_get_rowbytes(png_, info_) != static_cast<size_t>(width_) * 4) {
+            return false;
+        }
+        image_ = QImage(target_, QImage::Format_RGB32);
+        if (image_.isNull()) {
+            return false;
+        }
+        row_.resize(static_cast<size_t>(width_) * 4);
+        sums_.assign(static_cast<size_t>(target_.width()) * 3, 0);
+        counts_.assign(static_cast<size_t>(target_.width()), 0);
+        for (y_ = 0; y_ < height_; ++y_) {
+            png_read_row(png_, row_.data(), nullptr);
+            accumulate();
+            const png_uint_32 ty = y_ * static_cast<png_uint_32>(target_.height()) / height_;
+            const png_uint_32 nextTy =
+                (y_ + 1) * static_cast<png_uint_32>(target_.height()) / height_;
+            if (y_ + 1 == height_ || nextTy != ty) {
+                flush(static_cast<int>(ty));
+            }
+        }
+        return true;
+    }
+
+    // Adds one source row, shown over white as a viewer shows transparency.
+    void accumulate() {
+        const auto tw = static_cast<png_uint_32>(target_.width());
+        for (png_uint_32 x = 0; x < width_; ++x) {
+            const png_byte* p = row_.data() + static_cast<size_t>(x) * 4;
+            const unsigned alpha = p[3];
+            const size_t tx = x * tw / width_;
+            for (int c = 0; c < 3; ++c) {
+                sums_[tx * 3 + static_cast<size_t>(c)] += (p[c] * alpha + 255 * (255 - alpha)) / 255;
+            }
+            ++counts_[tx];
+        }
+    }
+
+    void flush(int ty) {
+        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(ty));
+        for (int x = 0; x < target_.width(); ++x) {
+            const auto n = std::max<quint64>(1, counts_[static_cast<size_t>(x)]);
+            const quint64* s = sums_.data() + static_cast<size_t>(x) * 3;
+            line[x] = qRgb(static_cast<int>(s[0] / n), static_cast<int>(s[1] / n),
+                           static_cast<int>(s[2] / n));
+        }
+        std::fill(sums_.begin(), sums_.end(), 0);
+        std::fill(counts_.begin(), counts_.end(), 0);
+    }
+
+    QIODevice* device_;
+    QSize target_;
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+    png_uint_32 width_ = 0;
+    png_uint_32 height_ = 0;
+    png_uint_32 y_ = 0;
+    std::vector<png_byte> row_;
+    std::vector<quint64> sums_;
+    std::vector<quint64> counts_;
+    QImage image_;
+};
+
 std::optional<QImage> read(QImageReader& reader) {
     static std::once_flag limitSet;
-    // Qt's own guard, for formats that learn their size only while decoding; the check below
-    // catches the rest before anything is allocated.
+    // Qt's own guard, for formats that learn their size only while decoding; the checks below
+    // catch the rest before anything is allocated.
     std::call_once(limitSet, [] {
-        QImageReader::setAllocationLimit(static_cast<int>(maxDecodedImageBytes / (1024 * 1024)));
+        QImageReader::setAllocationLimit(static_cast<int>(maxDecodedImageBytes / (1024 * 1024)) + 1);
     });
 
     // Photos carry their orientation in metadata; text must be upright to be recognised.
@@ -22,9 +150,26 @@ std::optional<QImage> read(QImageReader& reader) {
         return std::nullopt;
     }
     const QSize size = reader.size();
-    if (size.isValid() &&
-        static_cast<qint64>(size.width()) * size.height() * 4 > maxDecodedImageBytes) {
+    if (size.isValid() && static_cast<qint64>(size.width()) * size.height() > maxSourcePixels) {
         return std::nullopt;
+    }
+    const QSize target = size.isValid() ? boundedSize(size) : size;
+    if (size.isValid() && target != size) {
+        const QByteArray format = reader.format();
+        if (format == "png") {
+            // Qt's PNG reader takes a scaled size but decodes the whole image first.
+            QIODevice* device = reader.device();
+            if (!device || !device->seek(0)) {
+                return std::nullopt;
+            }
+            return ScaledPngDecoder(device, target).decode();
+        }
+        if (format == "jpeg" || format == "jpg" || format == "webp") {
+            // These decode straight to the smaller size.
+            reader.setScaledSize(target);
+        } else {
+            return std::nullopt;
+        }
     }
     QImage image;
     if (!reader.read(&image) || image.isNull()) {

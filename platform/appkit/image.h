@@ -6,12 +6,16 @@
 #include <QUrl>
 #include <optional>
 
-// Image decoding for shared images. Safe on any thread. Images whose decoded pixels would take
-// more than maxDecodedImageBytes (a decompression bomb, a 50,000 × 50,000 PNG) are refused up
-// front rather than allocated.
+// Image decoding for shared images. Safe on any thread, and bounded: a decoded image has at most
+// maxDecodedPixels pixels. A larger picture is scaled down while it is decoded (JPEG and WebP
+// by their decoders, PNG row by row), so it never takes its full size in memory; other formats
+// larger than that, interlaced PNGs larger than that, and anything above maxSourcePixels (a
+// decompression bomb, a 50,000 × 50,000 PNG) are refused.
 namespace kavro::appkit {
 
-inline constexpr qint64 maxDecodedImageBytes = 256LL * 1024 * 1024;
+inline constexpr qint64 maxDecodedPixels = 12'000'000;
+inline constexpr qint64 maxDecodedImageBytes = maxDecodedPixels * 4;
+inline constexpr qint64 maxSourcePixels = 16384LL * 16384;
 
 // Nothing when the bytes are not an image this build can decode, or too large.
 std::optional<QImage> decodeImage(const QByteArray& bytes);

@@ -1,8 +1,10 @@
+#include "platform/appkit/image.h"
 #include "platform/vision/image_request_handler.h"
 #include "platform/vision/page_image.h"
 #include "share-extension/capture/text_recognition.h"
 #include "tests/capture/rendered_text.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
@@ -106,6 +108,29 @@ TEST(TextRecognitionTest, KeepsTheScriptOfEachLine) {
                   withoutSpaces(QStringLiteral("[OCR] ") + expected.join(QLatin1Char('\n'))))
             << c.name;
         EXPECT_FALSE(testing::hasSpaceBetweenIdeographs(*block)) << c.name;
+    }
+}
+
+TEST(ImageDecodingLimitTest, LargePicturesAreDecodedScaledDownToThePixelLimit) {
+    struct Case {
+        const char* format;
+        QSize size;
+    };
+    for (const Case& c : {Case{"PNG", {8000, 8000}}, Case{"JPG", {8000, 6000}}, Case{"PNG", {1080, 20000}}}) {
+        QImage source(c.size, QImage::Format_Grayscale8);
+        source.fill(180);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(source.save(&buffer, c.format)) << c.format;
+        source = QImage();
+        const auto decoded = appkit::decodeImage(bytes);
+        ASSERT_TRUE(decoded.has_value()) << c.format;
+        EXPECT_LE(static_cast<qint64>(decoded->width()) * decoded->height(), appkit::maxDecodedPixels) << c.format;
+        EXPECT_NEAR(static_cast<double>(decoded->width()) / decoded->height(),
+                    static_cast<double>(c.size.width()) / c.size.height(), 0.01)
+            << c.format;
+        EXPECT_NEAR(qGray(decoded->pixel(decoded->width() / 2, decoded->height() / 2)), 180, 2) << c.format;
     }
 }
 
