@@ -3,7 +3,7 @@
 BUILD := build/default
 DEMO_DATA := $(CURDIR)/out/demo-data
 
-.PHONY: all bootstrap configure build test run bench clean
+.PHONY: all bootstrap configure build test run bench check-sanitizers fuzz clean
 
 all: build
 
@@ -27,6 +27,23 @@ bench: bootstrap
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j$$(nproc)
 	@./scripts/run-benchmarks build/bench
+
+# The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (gcc): any
+# finding fails its test. The sanitizer options and the leak suppressions (system libraries
+# only) are in the `sanitize` test preset.
+check-sanitizers:
+	@./scripts/bootstrap --sanitizers
+	@cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize -j$$(nproc)
+	@ctest --preset sanitize -j2
+
+# Every libFuzzer target for FUZZ_RUNS inputs, starting from its seed corpus in tests/data/fuzz.
+FUZZ_RUNS ?= 1000000
+fuzz:
+	@./scripts/bootstrap --fuzz
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j$$(nproc)
+	@./scripts/run-fuzzers build/fuzz $(FUZZ_RUNS)
 
 clean:
 	@rm -rf build out
