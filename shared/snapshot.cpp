@@ -344,6 +344,63 @@ std::optional<QByteArray> encode(const KavroWidgetSnapshot& snapshot) {
     return QByteArray::fromStdString(document.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
+namespace {
+
+// Lays the members of `known` over `original`: known members take their new values, the
+// others keep theirs.
+OrderedJson overlay(OrderedJson original, const OrderedJson& known) {
+    for (const auto& [key, value] : known.items()) {
+        original[key] = value;
+    }
+    return original;
+}
+
+// The edited rows, each laid over the original row it came from.
+OrderedJson overlayRows(const OrderedJson* original, const OrderedJson& edited) {
+    if (original == nullptr || !original->is_array()) {
+        return edited;
+    }
+    OrderedJson rows = OrderedJson::array();
+    auto next = original->begin();
+    for (const OrderedJson& row : edited) {
+        auto match = std::find_if(next, original->end(), [&](const OrderedJson& candidate) {
+            return candidate.is_object() && candidate.value("id", OrderedJson()) == row["id"];
+        });
+        if (match == original->end()) {
+            rows.push_back(row);
+            continue;
+        }
+        rows.push_back(overlay(*match, row));
+        next = std::next(match);
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::optional<QByteArray> encodeOver(const QByteArray& original,
+                                     const KavroWidgetSnapshot& edited) {
+    const auto encoded = encode(edited);
+    if (!encoded) {
+        return std::nullopt;
+    }
+    OrderedJson document =
+        OrderedJson::parse(original.constBegin(), original.constEnd(), nullptr, false);
+    if (!document.is_object()) {
+        return std::nullopt;
+    }
+    const OrderedJson known = OrderedJson::parse(encoded->constBegin(), encoded->constEnd());
+    for (const auto& [key, value] : known.items()) {
+        if (value.is_array()) {
+            const auto old = document.find(key);
+            document[key] = overlayRows(old == document.end() ? nullptr : &*old, value);
+        } else {
+            document[key] = value;
+        }
+    }
+    return QByteArray::fromStdString(document.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
 std::optional<KavroWidgetSnapshot> decode(const QByteArray& bytes, QString* problem) {
     Reader read(problem);
     const auto document = parseDocument(bytes);

@@ -71,6 +71,13 @@ std::optional<QByteArray> encode(const KavroWidgetSnapshot& snapshot);
 // document unreadable. When `problem` is given it receives why a document was refused.
 std::optional<KavroWidgetSnapshot> decode(const QByteArray& bytes, QString* problem = nullptr);
 
+// Encodes `edited` over `original`, the document it was decoded from, so that what this
+// version does not know survives a rewrite: members it does not read, in the document and in
+// every row, stay as they were, in their order. Rows are matched to the original's by id, in
+// order (an edit may drop rows and change them, not add or reorder them). Nothing when
+// `original` is not a JSON object or encoding fails.
+std::optional<QByteArray> encodeOver(const QByteArray& original, const KavroWidgetSnapshot& edited);
+
 }  // namespace kavro
 
 template <>

@@ -55,7 +55,8 @@ QByteArray otherSnapshot() {
 }
 
 void publish(const QByteArray& snapshot) {
-    KavroSharedStore::writeData(snapshot, QString::fromLatin1(contract::snapshotKey));
+    if (!KavroSharedStore::writeData(snapshot, QString::fromLatin1(contract::snapshotKey)))
+        std::abort();
 }
 
 struct StoreWithExample {

@@ -21,8 +21,9 @@ struct Fixture {
     Fixture() {
         store.provision();
         snapshotBytes = *encode(bench::realisticSnapshot());
-        KavroSharedStore::writeData(snapshotBytes,
-                                    QString::fromLatin1(KavroSharedStore::snapshotKey));
+        if (!KavroSharedStore::writeData(snapshotBytes,
+                                         QString::fromLatin1(KavroSharedStore::snapshotKey)))
+            std::abort();
     }
 };
 
@@ -85,8 +86,8 @@ void BM_CompleteTask(benchmark::State& state) {
     const QString queueKey = QString::fromLatin1(KavroSharedStore::completedTaskIDsKey);
     for (auto _ : state) {
         state.PauseTiming();
-        KavroSharedStore::writeData(f.snapshotBytes, snapshotKey);
-        KavroSharedStore::writeData("[]", queueKey);
+        if (!KavroSharedStore::writeData(f.snapshotBytes, snapshotKey)) std::abort();
+        if (!KavroSharedStore::writeData("[]", queueKey)) std::abort();
         state.ResumeTiming();
         CompleteWidgetTaskIntent(QStringLiteral(" task-1\n")).perform();
     }

@@ -159,7 +159,7 @@ QString shareUsage() {
         "  --help         show this help\n"
         "\n"
         "Exit status: 0 completed, 1 cancelled or failed, 2 bad command line,\n"
-        "3 nothing to commit (--commit with an empty note).\n");
+        "3 nothing to commit (--commit with an empty note), 4 the note could not be stored.\n");
 }
 
 }  // namespace kavro::share

@@ -145,6 +145,11 @@ int runCommit(const ShareCommand& command) {
         return finish(1);
     }
     commit->click();
+    if (!outcome.status && !model->commitError().isEmpty()) {
+        printLine(stderr,
+                  QStringLiteral("the note could not be stored: %1").arg(model->commitError()));
+        return finish(notStoredStatus);
+    }
     return finish(outcome.status.value_or(1));
 }
 

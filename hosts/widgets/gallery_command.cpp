@@ -90,8 +90,12 @@ int runControlCommand(const QStringList& args) {
         }
         registerWidgetIntents();
         auto intent = appintents::IntentRegistry::shared().make(control->button.intentTypeName);
-        appintents::runIntentAndWait(*intent, openHostApp);
+        const appintents::IntentResult result = appintents::runIntentAndWait(*intent, openHostApp);
         widgetkit::WidgetCenter::shared().flush();
+        if (!result.ok()) {
+            return cli::error(
+                QStringLiteral("control: %1 not stored: %2").arg(control->kind, *result.error));
+        }
         cli::out(QStringLiteral("%1: %2").arg(control->kind, intent->title()));
         return 0;
     }

@@ -125,9 +125,15 @@ int runTapCommand(const QStringList& args) {
                              .arg(target.intent.typeName, target.intent.parameter));
                 return 0;
             }
-            appintents::runIntentAndWait(*intent, openHostApp);
+            const appintents::IntentResult result =
+                appintents::runIntentAndWait(*intent, openHostApp);
             // The action asked for the reload itself; make sure it leaves before we exit.
             widgetkit::WidgetCenter::shared().flush();
+            if (!result.ok()) {
+                return cli::error(
+                    QStringLiteral("tap: intent %1(%2) not stored: %3")
+                        .arg(target.intent.typeName, target.intent.parameter, *result.error));
+            }
             cli::out(QStringLiteral("intent %1(%2) ran; widgets asked to reload")
                          .arg(target.intent.typeName, target.intent.parameter));
             return 0;

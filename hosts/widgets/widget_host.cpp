@@ -6,6 +6,7 @@
 #include "hosts/widgets/placed_widget_window.h"
 #include "hosts/widgets/reload_coalescer.h"
 #include "hosts/widgets/screen_capture_launcher.h"
+#include "platform/foundation/logging.h"
 #include "platform/ui/hit_test.h"
 #include "platform/widgetkit/widget_center.h"
 #include "widget-extension/actions/launch_intents.h"
@@ -289,9 +290,13 @@ void WidgetHost::runIntent(const ui::IntentTarget& target) {
     // The intent asks every widget to reload through the bus as well; this widget's own click
     // should not wait for that round trip and the quiet period.
     QPointer<WidgetHost> self(this);
-    appintents::runIntent(std::move(intent), services_.openApp, [self] {
-        if (self) self->reloadNow();
-    });
+    appintents::runIntent(std::move(intent), services_.openApp,
+                          [self](const appintents::IntentResult& result) {
+                              // After a failure the widget shows what is stored again.
+                              if (!result.ok())
+                                  qCWarning(widgetsLog) << "action not stored:" << *result.error;
+                              if (self) self->reloadNow();
+                          });
 }
 
 bool WidgetHost::runControl(const QString& kind) {
@@ -302,7 +307,10 @@ bool WidgetHost::runControl(const QString& kind) {
         std::shared_ptr<appintents::AppIntent> intent =
             appintents::IntentRegistry::shared().make(control->button.intentTypeName);
         if (!intent) return false;
-        appintents::runIntent(std::move(intent), services_.openApp);
+        appintents::runIntent(
+            std::move(intent), services_.openApp, [](const appintents::IntentResult& result) {
+                if (!result.ok()) qCWarning(widgetsLog) << "control not stored:" << *result.error;
+            });
         return true;
     }
     return false;

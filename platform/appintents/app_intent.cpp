@@ -48,40 +48,41 @@ void onMain(std::function<void()> work) {
 
 }  // namespace
 
-void runIntent(std::shared_ptr<AppIntent> intent, AppOpener openApp, std::function<void()> done) {
-    auto finish = [intent, openApp = std::move(openApp), done = std::move(done)] {
-        if (intent->openAppWhenRun() && openApp) {
+void runIntent(std::shared_ptr<AppIntent> intent, AppOpener openApp,
+               std::function<void(const IntentResult&)> done) {
+    auto finish = [intent, openApp = std::move(openApp),
+                   done = std::move(done)](const IntentResult& result) {
+        if (result.ok() && intent->openAppWhenRun() && openApp) {
             openApp();
         }
         if (done) {
-            done();
+            done(result);
         }
     };
     if (intent->executionContext() == ExecutionContext::mainActor) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [intent, finish = std::move(finish)] {
-                intent->perform();
-                finish();
-            },
+            [intent, finish = std::move(finish)] { finish(intent->perform()); },
             Qt::QueuedConnection);
         return;
     }
     QThreadPool::globalInstance()->start([intent, finish = std::move(finish)] {
-        intent->perform();
-        onMain(finish);
+        IntentResult result = intent->perform();
+        onMain([finish, result] { finish(result); });
     });
 }
 
-void runIntentAndWait(AppIntent& intent, const AppOpener& openApp) {
+IntentResult runIntentAndWait(AppIntent& intent, const AppOpener& openApp) {
+    IntentResult result;
     if (intent.executionContext() == ExecutionContext::mainActor || !onMainThread()) {
-        intent.perform();
+        result = intent.perform();
     } else {
-        QtConcurrent::run([&intent] { intent.perform(); }).waitForFinished();
+        result = QtConcurrent::run([&intent] { return intent.perform(); }).result();
     }
-    if (intent.openAppWhenRun() && openApp) {
+    if (result.ok() && intent.openAppWhenRun() && openApp) {
         openApp();
     }
+    return result;
 }
 
 }  // namespace kavro::appintents

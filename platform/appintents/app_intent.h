@@ -9,9 +9,14 @@
 
 namespace kavro::appintents {
 
-// What perform() hands back. Our intents return no value and no dialog.
+// What perform() hands back. Our intents return no value and no dialog; like an intent that
+// throws, one whose work could not be done says why, and the app is not opened after it.
 struct IntentResult {
+    std::optional<QString> error;
+
     static IntentResult result() { return {}; }
+    static IntentResult failure(QString why) { return IntentResult{std::move(why)}; }
+    bool ok() const { return !error; }
 };
 
 // Where perform() runs: on the main thread (the main actor) or on any thread.
@@ -74,13 +79,13 @@ private:
 using AppOpener = std::function<void()>;
 
 // Runs perform() on the thread the intent asks for, then opens the host app when the intent
-// says so, then calls `done` on the main thread. Needs a running Qt application for main-actor
-// intents and for `done`. Returns at once.
+// says so and its work was done, then calls `done` with the result on the main thread. Needs a
+// running Qt application for main-actor intents and for `done`. Returns at once.
 void runIntent(std::shared_ptr<AppIntent> intent, AppOpener openApp,
-               std::function<void()> done = {});
+               std::function<void(const IntentResult&)> done = {});
 
-// Runs perform() on the right thread and waits for it, then opens the app when asked; for
-// command-line use where nothing else is running.
-void runIntentAndWait(AppIntent& intent, const AppOpener& openApp);
+// Runs perform() on the right thread and waits for it, then opens the app when asked and the
+// work was done; for command-line use where nothing else is running.
+IntentResult runIntentAndWait(AppIntent& intent, const AppOpener& openApp);
 
 }  // namespace kavro::appintents

@@ -6,91 +6,147 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QUrl>
+#include <cerrno>
 #include <cstdlib>
-#include <memory>
+#include <cstring>
+#include <random>
 #include <system_error>
+#include <thread>
 
 namespace kavro::foundation {
+
 namespace {
 
-constexpr int busyTimeoutMs = 5000;
+using Clock = std::chrono::steady_clock;
 
-struct ConnectionCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+constexpr std::chrono::milliseconds waitLimit{5000};
+
+// SQLite's answers that mean "someone else has it right now" rather than "this cannot work".
+bool isTransient(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_PROTOCOL;
+}
+
+StoreError errorKind(int rc) {
+    return isTransient(rc) ? StoreError::busy : StoreError::unusable;
+}
+
+QString fileName(const std::filesystem::path& file) {
+    return QString::fromStdString(file.string());
+}
+
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+}  // namespace
+
+namespace detail {
+
+// One connection and the state of its waiting. Every access makes one and drops it at the end.
+struct Database {
+    sqlite3* db = nullptr;
+    std::filesystem::path file;
+    Clock::time_point waitingSince;
+    std::minstd_rand random{std::random_device{}()};
+    bool inTransaction = false;
+
+    Database() = default;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+    ~Database() {
+        if (inTransaction) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close_v2(db);
+    }
+
+    QString describe(int rc) const {
+        const char* message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        return QStringLiteral("%1: %2").arg(fileName(file), QString::fromUtf8(message));
+    }
+    StoreResult failure(int rc) const { return StoreResult::failure(errorKind(rc), describe(rc)); }
+
+    // Runs `attempt` again while SQLite says someone else holds the database, for at most the
+    // wait limit. Most waits happen in the busy handler below; this covers the answers that
+    // bypass it (a database being recovered, a snapshot that moved).
+    template <typename Attempt>
+    int retrying(Attempt attempt) {
+        const Clock::time_point start = Clock::now();
+        for (;;) {
+            const int rc = attempt();
+            if (!isTransient(rc) || Clock::now() - start >= waitLimit) {
+                return rc;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    int exec(const char* sql) {
+        return retrying([&] { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); });
+    }
 };
-using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+}  // namespace detail
+
+namespace {
+
+using detail::Database;
 
 struct StatementFinalizer {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-// Opens an existing database for reading. A read-only open never creates the file: a read
-// must leave the disk exactly as it found it.
-Connection openForReading(const std::filesystem::path& file) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
-    Connection db(raw);
+// Short naps with a little randomness: when many writers queue up behind one another, each
+// holds the lock for a millisecond or two, and SQLite's own back-off (naps of up to 100 ms)
+// would leave the lock idle most of the time and starve the unlucky.
+int waitBriefly(void* context, int attempt) {
+    auto* database = static_cast<Database*>(context);
+    const Clock::time_point now = Clock::now();
+    if (attempt == 0) {
+        database->waitingSince = now;
+    }
+    if (now - database->waitingSince >= waitLimit) {
+        return 0;
+    }
+    const int ceiling = std::min(attempt + 1, 8) * 250;
+    std::uniform_int_distribution<int> nap(ceiling / 2, ceiling);
+    std::this_thread::sleep_for(std::chrono::microseconds(nap(database->random)));
+    return 1;
+}
+
+// A database file that nothing may write: its directory or its mount refuses writes, so SQLite
+// could not make the shared-memory file that WAL readers need. Read it as immutable then.
+bool inReadOnlyDirectory(const std::filesystem::path& file) {
+    return ::access(file.parent_path().c_str(), W_OK) != 0;
+}
+
+std::unique_ptr<Database> open(const std::filesystem::path& file, int flags, bool immutable,
+                               QString* why) {
+    auto database = std::make_unique<Database>();
+    database->file = file;
+    QByteArray name = QByteArray(file.c_str());
+    if (immutable) {
+        name = QUrl::fromLocalFile(fileName(file)).toEncoded() + "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
+    const int rc =
+        sqlite3_open_v2(name.constData(), &database->db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
+        *why = database->describe(rc);
         return nullptr;
     }
-    sqlite3_busy_timeout(db.get(), busyTimeoutMs);
-    return db;
+    sqlite3_busy_handler(database->db, waitBriefly, database.get());
+    sqlite3_extended_result_codes(database->db, 1);
+    return database;
 }
 
-// Makes the directory (0700) and an empty file (0600) before SQLite sees it, so neither the
-// database nor its WAL and shared-memory files (which copy the database's mode) are ever
-// readable by others.
-bool prepareFile(const std::filesystem::path& file) {
-    const std::filesystem::path directory = file.parent_path();
-    std::error_code error;
-    if (!std::filesystem::exists(directory, error)) {
-        std::filesystem::path partial;
-        for (const auto& part : directory) {
-            partial /= part;
-            if (!std::filesystem::exists(partial, error)) {
-                if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-                    return false;
-                }
-            }
-        }
-    }
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    ::close(fd);
-    return true;
-}
-
-Connection openForWriting(const std::filesystem::path& file) {
-    if (!prepareFile(file)) {
-        return nullptr;
-    }
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
-    Connection db(raw);
-    if (rc != SQLITE_OK) {
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db.get(), busyTimeoutMs);
-    // A file that is not a database fails here, before anything is written to it.
-    if (sqlite3_exec(db.get(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db.get(),
-                     "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value)",
-                     nullptr, nullptr, nullptr) != SQLITE_OK) {
-        return nullptr;
-    }
-    return db;
-}
-
-Statement prepare(sqlite3* db, const char* sql) {
+Statement prepare(Database& database, const char* sql, int* rc) {
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
-        return nullptr;
-    }
+    *rc =
+        database.retrying([&] { return sqlite3_prepare_v2(database.db, sql, -1, &raw, nullptr); });
     return Statement(raw);
 }
 
@@ -100,78 +156,311 @@ bool bindKey(sqlite3_stmt* statement, int index, const QString& key) {
                              SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
+int step(Database& database, sqlite3_stmt* statement) {
+    return database.retrying([&] {
+        const int rc = sqlite3_step(statement);
+        if (isTransient(rc)) {
+            sqlite3_reset(statement);
+        }
+        return rc;
+    });
+}
+
+// True when the database has no table of ours yet: it holds no values at all.
+bool lacksTable(Database& database) {
+    int rc = SQLITE_OK;
+    Statement statement =
+        prepare(database, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kv'", &rc);
+    return statement && step(database, statement.get()) == SQLITE_DONE;
+}
+
+// Reads one value; sizes are checked before the value is loaded, so a huge value costs
+// nothing but a refusal.
+ReadResult readValue(Database& database, const QString& key, qint64 maxBytes) {
+    int rc = SQLITE_OK;
+    Statement statement =
+        prepare(database,
+                "SELECT typeof(value), size, CASE WHEN size <= ?2 THEN CAST(value AS BLOB) END "
+                "FROM (SELECT value, CASE typeof(value) WHEN 'blob' THEN length(value) "
+                "ELSE length(CAST(value AS BLOB)) END AS size FROM kv WHERE key = ?1)",
+                &rc);
+    if (!statement) {
+        if ((rc & 0xff) == SQLITE_ERROR && lacksTable(database)) {
+            return {};
+        }
+        return ReadResult::unreadableBecause(errorKind(rc), database.describe(rc));
+    }
+    if (!bindKey(statement.get(), 1, key) ||
+        sqlite3_bind_int64(statement.get(), 2, maxBytes) != SQLITE_OK) {
+        return ReadResult::unreadableBecause(StoreError::unusable, database.describe(SQLITE_ERROR));
+    }
+    rc = step(database, statement.get());
+    if (rc == SQLITE_DONE) {
+        return {};
+    }
+    if (rc != SQLITE_ROW) {
+        return ReadResult::unreadableBecause(errorKind(rc), database.describe(rc));
+    }
+    const qint64 size = sqlite3_column_int64(statement.get(), 1);
+    if (size > maxBytes) {
+        return ReadResult::unreadableBecause(
+            StoreError::unusable,
+            QStringLiteral("%1: the value under %2 holds %3 bytes, more than the %4 read here")
+                .arg(fileName(database.file), key)
+                .arg(size)
+                .arg(maxBytes));
+    }
+    const bool isData =
+        std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0)),
+                    "blob") == 0;
+    const void* bytes = sqlite3_column_blob(statement.get(), 2);
+    const int length = sqlite3_column_bytes(statement.get(), 2);
+    ReadResult result;
+    result.status = isData ? ReadResult::Status::found : ReadResult::Status::notData;
+    result.bytes = QByteArray(static_cast<const char*>(bytes), length);
+    if (isData && result.bytes.isNull()) {
+        result.bytes = QByteArray("");  // an empty BLOB is still a value
+    }
+    return result;
+}
+
+// Opens the database for reading, or says why not. A missing file is no error: it holds
+// nothing (a read never creates it).
+std::unique_ptr<Database> openForReading(const std::filesystem::path& file, bool immutable,
+                                         ReadResult* problem) {
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        *problem = {};
+        return nullptr;
+    }
+    if (error) {
+        *problem = ReadResult::unreadableBecause(
+            StoreError::unusable,
+            QStringLiteral("%1: %2").arg(fileName(file), QString::fromStdString(error.message())));
+        return nullptr;
+    }
+    if (status.type() != std::filesystem::file_type::regular) {
+        *problem = ReadResult::unreadableBecause(
+            StoreError::unusable, QStringLiteral("%1: not a regular file").arg(fileName(file)));
+        return nullptr;
+    }
+    QString why;
+    auto database = open(file, SQLITE_OPEN_READONLY, immutable, &why);
+    if (!database) {
+        *problem = ReadResult::unreadableBecause(StoreError::unusable, why);
+    }
+    return database;
+}
+
+// Makes the directory (0700) and an empty file (0600) before SQLite sees it, so neither the
+// database nor its WAL and shared-memory files (which copy the database's mode) are ever
+// readable by others. Refuses anything but a regular file, without blocking on a pipe.
+bool prepareFile(const std::filesystem::path& file, QString* why) {
+    if (!makePrivateDirectories(file.parent_path(), why)) {
+        return false;
+    }
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *why = QStringLiteral("%1: %2").arg(fileName(file), systemError(errno));
+        return false;
+    }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    if (!regular) {
+        *why = QStringLiteral("%1: not a regular file").arg(fileName(file));
+    }
+    return regular;
+}
+
 }  // namespace
 
 KeyValueDomain::KeyValueDomain(std::filesystem::path file) : file_(std::move(file)) {}
 
-std::optional<QByteArray> KeyValueDomain::data(const QString& key) const {
-    Connection db = openForReading(file_);
-    if (!db) {
-        return std::nullopt;
+ReadResult KeyValueDomain::read(const QString& key, qint64 maxBytes) const {
+    ReadResult problem;
+    auto database = openForReading(file_, false, &problem);
+    if (!database) {
+        return problem;
     }
-    Statement statement = prepare(db.get(), "SELECT value FROM kv WHERE key = ?1");
-    if (!statement || !bindKey(statement.get(), 1, key) ||
-        sqlite3_step(statement.get()) != SQLITE_ROW ||
-        sqlite3_column_type(statement.get(), 0) != SQLITE_BLOB) {
-        return std::nullopt;
+    ReadResult result = readValue(*database, key, maxBytes);
+    if (result.unreadable() && result.error == StoreError::unusable && inReadOnlyDirectory(file_)) {
+        database = openForReading(file_, true, &problem);
+        return database ? readValue(*database, key, maxBytes) : problem;
     }
-    const void* bytes = sqlite3_column_blob(statement.get(), 0);
-    const int size = sqlite3_column_bytes(statement.get(), 0);
-    return QByteArray(static_cast<const char*>(bytes), size);
+    return result;
 }
 
-bool KeyValueDomain::setData(const QByteArray& bytes, const QString& key) const {
-    Connection db = openForWriting(file_);
-    if (!db) {
-        return false;
+KeyValueDomain::Transaction KeyValueDomain::begin() const {
+    const auto failed = [](StoreError error, QString message) {
+        return Transaction(nullptr, StoreResult::failure(error, std::move(message)));
+    };
+    QString why;
+    if (!prepareFile(file_, &why)) {
+        return failed(StoreError::unusable, why);
     }
-    Statement statement = prepare(
-        db.get(), "INSERT INTO kv (key, value) VALUES (?1, ?2) "
-                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-    if (!statement || !bindKey(statement.get(), 1, key)) {
-        return false;
+    auto database = open(file_, SQLITE_OPEN_READWRITE, false, &why);
+    if (!database) {
+        return failed(StoreError::unusable, why);
     }
-    // An empty value must still be stored as a BLOB, not as NULL.
-    const int bound = bytes.isEmpty()
-                          ? sqlite3_bind_zeroblob(statement.get(), 2, 0)
-                          : sqlite3_bind_blob(statement.get(), 2, bytes.constData(),
-                                              static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-    return bound == SQLITE_OK && sqlite3_step(statement.get()) == SQLITE_DONE;
+    // A file that is not a database fails here, before anything is written to it. WAL is
+    // asked for every time (a no-op once set), since the host app may have made the file.
+    int rc = database->exec("PRAGMA journal_mode=WAL");
+    if (rc != SQLITE_OK && !isTransient(rc)) {
+        return failed(StoreError::unusable, database->describe(rc));
+    }
+    rc = database->exec("BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) {
+        return Transaction(nullptr, database->failure(rc));
+    }
+    database->inTransaction = true;
+    rc = database->exec("CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value)");
+    if (rc != SQLITE_OK) {
+        return Transaction(nullptr, database->failure(rc));
+    }
+    return Transaction(std::move(database), StoreResult::success());
 }
 
-bool KeyValueDomain::remove(const QString& key) const {
+StoreResult KeyValueDomain::setData(const QByteArray& bytes, const QString& key) const {
+    return update([&](Transaction& transaction) { return transaction.write(bytes, key); });
+}
+
+StoreResult KeyValueDomain::remove(const QString& key, bool* removed) const {
+    if (removed != nullptr) {
+        *removed = false;
+    }
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file_, error)) {
-        return false;
+    if (!std::filesystem::exists(file_, error)) {
+        return StoreResult::success();
     }
-    Connection db = openForWriting(file_);
-    if (!db) {
-        return false;
-    }
-    Statement statement = prepare(db.get(), "DELETE FROM kv WHERE key = ?1");
-    return statement && bindKey(statement.get(), 1, key) &&
-           sqlite3_step(statement.get()) == SQLITE_DONE && sqlite3_changes(db.get()) > 0;
+    return update([&](Transaction& transaction) { return transaction.remove(key, removed); });
 }
 
 std::vector<KeyValueDomain::Entry> KeyValueDomain::entries() const {
     std::vector<Entry> result;
-    Connection db = openForReading(file_);
-    if (!db) {
+    ReadResult problem;
+    auto database = openForReading(file_, inReadOnlyDirectory(file_), &problem);
+    if (!database) {
         return result;
     }
-    Statement statement =
-        prepare(db.get(), "SELECT key, length(CAST(value AS BLOB)), typeof(value) = 'blob' "
-                          "FROM kv ORDER BY key");
+    int rc = SQLITE_OK;
+    Statement statement = prepare(*database,
+                                  "SELECT key, length(CAST(value AS BLOB)), "
+                                  "typeof(value) = 'blob' FROM kv ORDER BY key",
+                                  &rc);
     if (!statement) {
         return result;
     }
-    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+    while (step(*database, statement.get()) == SQLITE_ROW) {
         const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
         result.push_back(Entry{QString::fromUtf8(key ? key : ""),
                                sqlite3_column_int64(statement.get(), 1),
                                sqlite3_column_int(statement.get(), 2) != 0});
     }
     return result;
+}
+
+KeyValueDomain::Transaction::Transaction(std::unique_ptr<detail::Database> database,
+                                         StoreResult began)
+    : database_(std::move(database)), began_(std::move(began)) {}
+
+KeyValueDomain::Transaction::Transaction(Transaction&&) noexcept = default;
+KeyValueDomain::Transaction& KeyValueDomain::Transaction::operator=(Transaction&&) noexcept =
+    default;
+KeyValueDomain::Transaction::~Transaction() = default;
+
+ReadResult KeyValueDomain::Transaction::read(const QString& key, qint64 maxBytes) {
+    if (!database_) {
+        return ReadResult::unreadableBecause(began_.error().value_or(StoreError::unusable),
+                                             began_.message());
+    }
+    return readValue(*database_, key, maxBytes);
+}
+
+StoreResult KeyValueDomain::Transaction::write(const QByteArray& bytes, const QString& key) {
+    if (!database_) {
+        return began_;
+    }
+    int rc = SQLITE_OK;
+    Statement statement = prepare(*database_,
+                                  "INSERT INTO kv (key, value) VALUES (?1, ?2) "
+                                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                                  &rc);
+    if (!statement) {
+        return database_->failure(rc);
+    }
+    // An empty value must still be stored as a BLOB, not as NULL.
+    const int bound =
+        bytes.isEmpty()
+            ? sqlite3_bind_zeroblob(statement.get(), 2, 0)
+            : sqlite3_bind_blob64(statement.get(), 2, bytes.constData(),
+                                  static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
+    if (!bindKey(statement.get(), 1, key) || bound != SQLITE_OK) {
+        return database_->failure(bound != SQLITE_OK ? bound : SQLITE_ERROR);
+    }
+    rc = step(*database_, statement.get());
+    return rc == SQLITE_DONE ? StoreResult::success() : database_->failure(rc);
+}
+
+StoreResult KeyValueDomain::Transaction::remove(const QString& key, bool* removed) {
+    if (!database_) {
+        return began_;
+    }
+    int rc = SQLITE_OK;
+    Statement statement = prepare(*database_, "DELETE FROM kv WHERE key = ?1", &rc);
+    if (!statement || !bindKey(statement.get(), 1, key)) {
+        return database_->failure(statement ? SQLITE_ERROR : rc);
+    }
+    rc = step(*database_, statement.get());
+    if (rc != SQLITE_DONE) {
+        return database_->failure(rc);
+    }
+    if (removed != nullptr) {
+        *removed = sqlite3_changes(database_->db) > 0;
+    }
+    return StoreResult::success();
+}
+
+StoreResult KeyValueDomain::Transaction::commit() {
+    if (!database_) {
+        return began_;
+    }
+    const int rc = database_->exec("COMMIT");
+    if (rc != SQLITE_OK) {
+        return database_->failure(rc);  // rolled back when the connection goes
+    }
+    database_->inTransaction = false;
+    database_.reset();
+    return StoreResult::success();
+}
+
+std::chrono::milliseconds writerWaitLimit() {
+    return waitLimit;
+}
+
+bool makePrivateDirectories(const std::filesystem::path& directory, QString* why) {
+    std::error_code error;
+    if (std::filesystem::is_directory(directory, error)) {
+        return true;
+    }
+    std::filesystem::path partial;
+    for (const auto& part : directory) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            if (why != nullptr) {
+                *why = QStringLiteral("%1: %2").arg(fileName(partial), systemError(errno));
+            }
+            return false;
+        }
+    }
+    if (!std::filesystem::is_directory(directory, error)) {
+        if (why != nullptr) {
+            *why = QStringLiteral("%1: not a directory").arg(fileName(directory));
+        }
+        return false;
+    }
+    return true;
 }
 
 std::filesystem::path dataHome() {

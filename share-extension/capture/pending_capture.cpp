@@ -9,13 +9,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <mutex>
+#include <QTextBoundaryFinder>
 
 namespace kavro {
 
 namespace {
 
 using Destination = KavroExtensionPendingCapture::Destination;
+using KavroSharedStore::ReadResult;
+using KavroSharedStore::StoreResult;
 
 const QString kId = QStringLiteral("id");
 const QString kText = QStringLiteral("text");
@@ -56,6 +58,26 @@ std::optional<KavroExtensionPendingCapture> decodeRecord(const QJsonValue& value
 
 }  // namespace
 
+QString limitedNote(const QString& text) {
+    if (text.size() <= maxNoteLength) {
+        return text;
+    }
+    // Cut where a character ends, never inside one: a surrogate pair or a base letter with its
+    // marks stays whole.
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    boundaries.setPosition(maxNoteLength - noteCutMarker().size());
+    if (!boundaries.isAtBoundary()) {
+        boundaries.toPreviousBoundary();
+    }
+    const qsizetype cut = std::max<qsizetype>(boundaries.position(), 0);
+    return text.left(cut) + noteCutMarker();
+}
+
+const QString& noteCutMarker() {
+    static const QString marker = QStringLiteral("\n[…]");
+    return marker;
+}
+
 QString KavroExtensionPendingCapture::rawValue(Destination destination) {
     switch (destination) {
         case Destination::inbox:
@@ -83,15 +105,12 @@ const std::vector<Destination>& KavroExtensionPendingCapture::allDestinations() 
     return all;
 }
 
-std::vector<KavroExtensionPendingCapture> decodePendingCaptures(
-    const std::optional<QByteArray>& bytes) {
-    if (!bytes) {
-        return {};
-    }
+std::optional<std::vector<KavroExtensionPendingCapture>> decodePendingCaptureQueue(
+    const QByteArray& bytes) {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray()) {
-        return {};
+        return std::nullopt;
     }
     const QJsonArray array = document.array();
     std::vector<KavroExtensionPendingCapture> queue;
@@ -99,11 +118,19 @@ std::vector<KavroExtensionPendingCapture> decodePendingCaptures(
     for (const QJsonValue& element : array) {
         auto record = decodeRecord(element);
         if (!record) {
-            return {};
+            return std::nullopt;
         }
         queue.push_back(std::move(*record));
     }
     return queue;
+}
+
+std::vector<KavroExtensionPendingCapture> decodePendingCaptures(
+    const std::optional<QByteArray>& bytes) {
+    if (!bytes) {
+        return {};
+    }
+    return decodePendingCaptureQueue(*bytes).value_or(std::vector<KavroExtensionPendingCapture>{});
 }
 
 std::optional<QByteArray> encodePendingCaptures(
@@ -123,36 +150,47 @@ std::optional<QByteArray> encodePendingCaptures(
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
-void appendPendingCapture(const QString& text, Destination destination) {
-    std::vector<KavroExtensionPendingCapture> queue =
-        decodePendingCaptures(KavroSharedStore::readData(KavroSharedStore::pendingCapturesKey));
+StoreResult appendPendingCapture(KavroSharedStore::Edit& edit, const QString& text,
+                                 Destination destination) {
+    const QString key = QString::fromLatin1(KavroSharedStore::pendingCapturesKey);
+    const ReadResult stored = edit.read(key);
+    if (stored.unreadable()) {
+        return stored.failure();
+    }
+    auto queue = stored.found() ? decodePendingCaptureQueue(stored.bytes) : std::nullopt;
+    if (!queue) {
+        // A queue that does not decode restarts empty, as before; its bytes are kept aside
+        // first, so one bad record cannot take forty notes with it.
+        if (StoreResult kept = edit.keepUndecodable(stored, key); !kept) {
+            return kept;
+        }
+        queue.emplace();
+    }
 
     // The stored form keeps whole seconds; the record in memory does too, so it reads back equal.
     QDateTime now = QDateTime::currentDateTimeUtc();
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    queue.insert(queue.begin(),
-                 KavroExtensionPendingCapture{QUuid::createUuid(), text, destination, now});
-    if (queue.size() > static_cast<size_t>(maxPendingCaptures)) {
-        queue.resize(maxPendingCaptures);
+    queue->insert(queue->begin(), KavroExtensionPendingCapture{
+                                      QUuid::createUuid(), limitedNote(text), destination, now});
+    if (queue->size() > static_cast<size_t>(maxPendingCaptures)) {
+        queue->resize(maxPendingCaptures);
     }
 
-    if (const auto bytes = encodePendingCaptures(queue)) {
-        KavroSharedStore::writeData(*bytes, KavroSharedStore::pendingCapturesKey);
+    const auto bytes = encodePendingCaptures(*queue);
+    if (!bytes) {
+        return StoreResult::success();  // nothing written: the stored value stays as it was
     }
+    return edit.write(*bytes, key);
 }
 
-void enqueuePendingCapture(const QString& text, Destination destination) {
+StoreResult enqueuePendingCapture(const QString& text, Destination destination) {
     const QString note = foundation::trimmed(text);
     if (note.isEmpty()) {
-        return;
+        return StoreResult::success();
     }
-    {
-        std::lock_guard lock(storeLock());
-        appendPendingCapture(note, destination);
-    }
-    // Outside the lock: the widget host answers the reload by loading the snapshot, which takes
-    // the same lock in a process that hosts both.
-    widgetkit::WidgetCenter::shared().reloadAllTimelines();
+    return KavroSharedStore::edit(
+        [&](KavroSharedStore::Edit& edit) { return appendPendingCapture(edit, note, destination); },
+        true);
 }
 
 }  // namespace kavro

@@ -6,7 +6,9 @@
 #include <QStringView>
 #include <QUuid>
 #include <optional>
+
 #include <vector>
+#include "shared/shared_store.h"
 
 namespace kavro {
 
@@ -33,20 +35,33 @@ struct KavroExtensionPendingCapture {
 
 inline constexpr int maxPendingCaptures = 40;
 
-// Trims `text`; a blank note is dropped without touching the store or asking for a reload.
-// Otherwise the note goes to the front of the stored queue under storeLock, and the widgets are
-// asked to reload once the lock is released. Main thread.
-void enqueuePendingCapture(const QString& text,
-                           KavroExtensionPendingCapture::Destination destination);
+// The longest note a capture holds, in UTF-16 code units. Longer notes are cut where a
+// character ends and marked with noteCutMarker(): forty of them still make a queue of a few
+// megabytes at most, which every later capture reads and writes whole.
+inline constexpr qsizetype maxNoteLength = 50000;
+const QString& noteCutMarker();
+// `text` when it fits maxNoteLength; otherwise its beginning, cut at a character boundary, and
+// the marker, maxNoteLength in all.
+QString limitedNote(const QString& text);
 
-// The locked read-modify-write of enqueuePendingCapture. `text` is trimmed and not empty; the
-// caller holds storeLock().
-void appendPendingCapture(const QString& text,
-                          KavroExtensionPendingCapture::Destination destination);
+// Trims `text`; a blank note is dropped without touching the store or asking for a reload
+// (success). Otherwise the note goes to the front of the stored queue as one store edit, and the
+// widgets are asked to reload. Fails when the note could not be stored. Main thread.
+[[nodiscard]] KavroSharedStore::StoreResult enqueuePendingCapture(
+    const QString& text, KavroExtensionPendingCapture::Destination destination);
 
-// All or nothing: absent bytes, bytes that are not a JSON array, or any element that lacks a
-// member, has a member of the wrong type, an unknown destination or a malformed id or date give
-// an empty queue. Unknown members are ignored.
+// The read-modify-write of enqueuePendingCapture, inside its edit. `text` is trimmed and not
+// empty.
+KavroSharedStore::StoreResult appendPendingCapture(
+    KavroSharedStore::Edit& edit, const QString& text,
+    KavroExtensionPendingCapture::Destination destination);
+
+// All or nothing: bytes that are not a JSON array, or any element that lacks a member, has a
+// member of the wrong type, an unknown destination or a malformed id or date give none.
+// Unknown members are ignored.
+std::optional<std::vector<KavroExtensionPendingCapture>> decodePendingCaptureQueue(
+    const QByteArray& bytes);
+// The same with the empty queue for absent and undecodable bytes.
 std::vector<KavroExtensionPendingCapture> decodePendingCaptures(
     const std::optional<QByteArray>& bytes);
 

@@ -15,6 +15,7 @@ KavroComposerTexts composerTexts(bool isEnglish) {
             .inboxSegment = QStringLiteral("Inbox"),
             .memorySegment = QStringLiteral("Memory"),
             .askSegment = QStringLiteral("Ask AI"),
+            .notStored = QStringLiteral("Could not save the note. Try again, or copy it."),
         };
     }
     return {
@@ -26,6 +27,7 @@ KavroComposerTexts composerTexts(bool isEnglish) {
         .inboxSegment = QStringLiteral("收集箱"),
         .memorySegment = QStringLiteral("长期记忆"),
         .askSegment = QStringLiteral("AI 问询"),
+        .notStored = QStringLiteral("笔记未能保存，请重试或复制内容。"),
     };
 }
 

@@ -18,6 +18,8 @@ struct KavroComposerTexts {
     QString inboxSegment;
     QString memorySegment;
     QString askSegment;
+    // Shown when the note could not be stored; the window and the note stay.
+    QString notStored;
 };
 
 KavroComposerTexts composerTexts(bool isEnglish);

@@ -57,6 +57,7 @@ struct ComposerContent {
     qint64 attachedSourceCount;
     Destination destination;
     QString noteText;
+    QString commitError;
 };
 
 }  // namespace
@@ -151,8 +152,15 @@ KavroShareComposerView::KavroShareComposerView(std::shared_ptr<KavroSharePayload
     pickerRow->addWidget(picker_, 1);
     root->addLayout(pickerRow);
 
-    // Footer.
+    // Footer: a failed commit says so beside the button, and the note stays for another try.
     auto* footer = new QHBoxLayout;
+    commitError_ = new QLabel(this);
+    commitError_->setObjectName(QStringLiteral("commitError"));
+    commitError_->setFont(composer::systemFont(11));
+    commitError_->setWordWrap(true);
+    commitError_->setStyleSheet(QStringLiteral("color: #D93A2F;"));
+    commitError_->hide();
+    footer->addWidget(commitError_, 1);
     footer->addStretch();
     commit_ = new composer::ProminentButton(this);
     commit_->setObjectName(QStringLiteral("commitButton"));
@@ -164,7 +172,7 @@ KavroShareComposerView::KavroShareComposerView(std::shared_ptr<KavroSharePayload
     subtitle_->setObjectName(QStringLiteral("subtitle"));
     progressText_->setObjectName(QStringLiteral("progressText"));
     pickerLabel_->setObjectName(QStringLiteral("pickerLabel"));
-    for (QLabel* label : {title_, subtitle_, progressText_, pickerLabel_}) {
+    for (QLabel* label : {title_, subtitle_, progressText_, pickerLabel_, commitError_}) {
         label->setTextFormat(Qt::PlainText);
     }
     // Escape dismisses and Ctrl+Return commits, as in the platform's share sheets; the commit
@@ -208,6 +216,7 @@ void KavroShareComposerView::build() {
             .attachedSourceCount = model_->attachedSourceCount(),
             .destination = destination_.get(),
             .noteText = noteText_.get(),
+            .commitError = model_->commitError(),
         };
     });
     const bool english = storedInterfaceIsEnglish();
@@ -252,6 +261,10 @@ void KavroShareComposerView::build() {
     picker_->setSegmentText(destinationIndex(Destination::memory), texts.memorySegment);
     picker_->setSegmentText(destinationIndex(Destination::ask), texts.askSegment);
     picker_->setCurrentIndex(destinationIndex(content.destination));
+
+    commitError_->setVisible(!content.commitError.isEmpty());
+    commitError_->setText(texts.notStored);
+    commitError_->setToolTip(content.commitError);
 
     commit_->setSymbol(commitSymbol(content.destination));
     commit_->setText(commitText(content.destination, english));

@@ -66,6 +66,7 @@ private:
     composer::SymbolTextLabel* recognisedLines_;
     QLabel* pickerLabel_;
     composer::SegmentedPicker* picker_;
+    QLabel* commitError_;
     composer::ProminentButton* commit_;
 };
 

@@ -27,6 +27,11 @@ qint64 KavroSharePayloadModel::attachedSourceCount() const {
     return attachedSourceCount_;
 }
 
+QString KavroSharePayloadModel::commitError() const {
+    registrar_.access(commitErrorField);
+    return commitError_;
+}
+
 template <typename T>
 void KavroSharePayloadModel::write(Field field, T& stored, const T& value) {
     if (stored == value) {
@@ -63,6 +68,10 @@ void KavroSharePayloadModel::setOcrLineCount(qint64 value) {
 
 void KavroSharePayloadModel::setAttachedSourceCount(qint64 value) {
     write(attachedSourceCountField, attachedSourceCount_, value);
+}
+
+void KavroSharePayloadModel::setCommitError(const QString& value) {
+    write(commitErrorField, commitError_, value);
 }
 
 observation::Binding<QString> KavroSharePayloadModel::noteTextBinding() {

@@ -28,7 +28,8 @@ public:
         destinationField,
         isExtractingField,
         ocrLineCountField,
-        attachedSourceCountField
+        attachedSourceCountField,
+        commitErrorField
     };
 
     KavroSharePayloadModel() = default;
@@ -41,6 +42,8 @@ public:
     bool isExtracting() const;
     qint64 ocrLineCount() const;
     qint64 attachedSourceCount() const;
+    // Why the last commit could not store the note; empty when there was none (or it worked).
+    QString commitError() const;
 
     // Setters announce a change only when the value differs. Text compares under canonical
     // equivalence: an equivalent text with other code points is stored without an announcement.
@@ -49,6 +52,7 @@ public:
     void setIsExtracting(bool value);
     void setOcrLineCount(qint64 value);
     void setAttachedSourceCount(qint64 value);
+    void setCommitError(const QString& value);
 
     // Two-way bindings for the composer's editor and picker; valid while the model lives.
     observation::Binding<QString> noteTextBinding();
@@ -70,6 +74,7 @@ private:
     bool isExtracting_ = true;
     qint64 ocrLineCount_ = 0;
     qint64 attachedSourceCount_ = 0;
+    QString commitError_;
 
     observation::ObservationRegistrar registrar_;
 };

@@ -21,8 +21,9 @@ namespace kavro {
 namespace {
 
 // The characters a note keeps in the ask link besides ASCII letters, digits and - . _ ~ (which
-// QUrl::toPercentEncoding never encodes): the URL query set minus the number sign.
-constexpr char queryCharactersKept[] = "!$&'()*+,/:;=?@";
+// QUrl::toPercentEncoding never encodes): those of the URL query set that no reader takes for
+// a separator. & = + ; ? and # are encoded, or a note "a&b=c" would reach the host app as "a".
+constexpr char queryCharactersKept[] = "!$'()*,/:@";
 
 // Runs the extraction with a strong hold on the controller, so the request stays served for as
 // long as the extraction writes into its model, even after the window is gone.
@@ -155,7 +156,13 @@ void KavroShareViewController::commitShare() {
     if (text.isEmpty()) {
         return;
     }
-    enqueuePendingCapture(text, payloadModel->destination());
+    // A note that could not be stored keeps the window open, with the note and a line saying
+    // so: the user can try again or copy it, and nothing claims it was saved.
+    if (const auto stored = enqueuePendingCapture(text, payloadModel->destination()); !stored) {
+        payloadModel->setCommitError(stored.message());
+        return;
+    }
+    payloadModel->setCommitError({});
 
     if (payloadModel->destination() == KavroSharePayloadModel::Destination::ask) {
         if (const std::optional<QUrl> url = askQueryURL(text)) {

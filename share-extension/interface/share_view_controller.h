@@ -46,9 +46,9 @@ private:
     void cancelShare();
 };
 
-// "kavro://ask?q=" followed by `note` percent-encoded as a URL query (UTF-8, upper-case hex),
-// with ASCII letters, digits and ! $ & ' ( ) * + , - . / : ; = ? _ ~ @ left as they are.
-// None when the link does not parse.
+// "kavro://ask?q=" followed by `note` percent-encoded as a URL query value (UTF-8, upper-case
+// hex), with ASCII letters, digits and ! $ ' ( ) * , - . / : _ ~ @ left as they are, so that any
+// URL reader decodes the value back to the exact note. None when the link does not parse.
 std::optional<QUrl> askQueryURL(QStringView note);
 
 }  // namespace kavro

@@ -10,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace kavro;
 
@@ -37,7 +38,7 @@ protected:
     void SetUp() override { store.provision(); }
 
     void storeSnapshot(const KavroWidgetSnapshot& s) const {
-        KavroSharedStore::writeData(*encode(s), snapshotKey);
+        EXPECT_TRUE(KavroSharedStore::writeData(*encode(s), snapshotKey));
     }
     std::optional<KavroWidgetSnapshot> storedSnapshot() const {
         const auto bytes = store.group().data(snapshotKey);
@@ -86,8 +87,8 @@ TEST_F(ActionsTest, CompletingTasks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        store.group().remove(tasksKey);
-        KavroSharedStore::standardDefaults().remove(tasksKey);
+        EXPECT_TRUE(store.group().remove(tasksKey));
+        EXPECT_TRUE(KavroSharedStore::standardDefaults().remove(tasksKey));
         storeSnapshot(c.snapshot);
         const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
 
@@ -149,7 +150,7 @@ TEST_F(ActionsTest, WithoutASnapshotQueuesStillGrowAndReload) {
     EXPECT_FALSE(store.group().data(snapshotKey)) << "no snapshot is invented";
 
     // A snapshot that does not decode stays exactly as it was.
-    store.group().setData("{broken", snapshotKey);
+    EXPECT_TRUE(store.group().setData("{broken", snapshotKey));
     CompleteWidgetTaskIntent("t2").perform();
     EXPECT_EQ(store.group().data(snapshotKey), QByteArray("{broken"));
 }
@@ -157,7 +158,7 @@ TEST_F(ActionsTest, WithoutASnapshotQueuesStillGrowAndReload) {
 TEST_F(ActionsTest, UnreadableQueuesRestartAndBlankIdsDoNothing) {
     for (const QByteArray& bad : {QByteArray("not json"), QByteArray("[1, 2]"),
                                   QByteArray("{\"a\": 1}")}) {
-        store.group().setData(bad, tasksKey);
+        EXPECT_TRUE(store.group().setData(bad, tasksKey));
         CompleteWidgetTaskIntent("x").perform();
         EXPECT_EQ(queue(tasksKey), QStringList{"x"}) << bad.constData();
     }
@@ -175,11 +176,87 @@ TEST_F(ActionsTest, UnreadableQueuesRestartAndBlankIdsDoNothing) {
     EXPECT_EQ(store.group().data(snapshotKey), snapshotBefore);
 }
 
-TEST_F(ActionsTest, QueueRemovedFromTheGroupIsRebuiltFromThePrivateCopy) {
-    CompleteWidgetTaskIntent("a").perform();
-    store.group().remove(tasksKey);  // the host app consumed it
-    CompleteWidgetTaskIntent("b").perform();
-    EXPECT_EQ(queue(tasksKey), (QStringList{"a", "b"}));
+TEST_F(ActionsTest, RequestsTheHostAppConsumedDoNotComeBack) {
+    for (const char* id : {"h1", "h2", "h3"}) {
+        EXPECT_TRUE(ToggleWidgetHabitIntent(id).perform().ok());
+    }
+    EXPECT_TRUE(store.group().remove(habitsKey));  // the host app consumed them
+    EXPECT_TRUE(ToggleWidgetHabitIntent("h4").perform().ok());
+    EXPECT_EQ(queue(habitsKey), QStringList{"h4"}) << "the private mirror is not read back";
+    EXPECT_EQ(KavroSharedStore::standardDefaults().data(habitsKey), store.group().data(habitsKey));
+
+    // Without a usable group domain the private copy is the queue.
+    store.unprovision();
+    EXPECT_TRUE(ToggleWidgetHabitIntent("h5").perform().ok());
+    EXPECT_EQ(KavroSharedStore::standardDefaults().data(habitsKey), QByteArray(R"(["h4","h5"])"));
+}
+
+TEST_F(ActionsTest, AQueueThatDoesNotDecodeIsKeptAsideBeforeItRestarts) {
+    struct Case {
+        const char* name;
+        const char* sql;  // puts the bad value in place
+        QByteArray kept;
+    };
+    const Case cases[] = {
+        {"a number among the ids", R"(UPDATE kv SET value = CAST('["h1",2]' AS BLOB))",
+         R"(["h1",2])"},
+        {"a queue stored as text", R"(UPDATE kv SET value = '["h1"]')", R"(["h1"])"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(store.group().setData("[]", habitsKey));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(store.group().file().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(
+                db, (std::string(c.sql) + " WHERE key = '" + habitsKey.toStdString() + "'").c_str(),
+                nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+        EXPECT_TRUE(ToggleWidgetHabitIntent("h9").perform().ok());
+        EXPECT_EQ(queue(habitsKey), QStringList{"h9"});
+        EXPECT_EQ(store.group().data(habitsKey + ".unreadable"), c.kept);
+    }
+}
+
+TEST_F(ActionsTest, MembersThisVersionDoesNotKnowSurviveARewrite) {
+    EXPECT_TRUE(store.group().setData(
+        R"({"updatedAt":"2025-01-31T08:00:00Z","isEnglish":true,"theme":{"accent":"#f60"},)"
+        R"("activeCount":2,"highPriorityCount":0,"focusMinutesToday":0,"focusSessionsToday":0,)"
+        R"("topTasks":[{"id":"a","title":"A","project":"p","dueText":"d","isHighPriority":false,"colour":1},)"
+        R"({"id":"b","title":"B","project":"p","dueText":"d","isHighPriority":false,"colour":2}],)"
+        R"("habitsSummary":[{"id":"h","title":"H","streak":1,"isCompletedToday":false,"icon":"run"}]})",
+        snapshotKey));
+    EXPECT_TRUE(CompleteWidgetTaskIntent("a").perform().ok());
+    EXPECT_TRUE(ToggleWidgetHabitIntent("h").perform().ok());
+
+    const QJsonObject stored = QJsonDocument::fromJson(*store.group().data(snapshotKey)).object();
+    EXPECT_EQ(stored["theme"].toObject()["accent"], "#f60");
+    ASSERT_EQ(stored["topTasks"].toArray().size(), 1);
+    EXPECT_EQ(stored["topTasks"][0]["id"], "b");
+    EXPECT_EQ(stored["topTasks"][0]["colour"], 2);
+    EXPECT_EQ(stored["habitsSummary"][0]["icon"], "run");
+    EXPECT_EQ(stored["habitsSummary"][0]["isCompletedToday"], true);
+    EXPECT_EQ(stored["activeCount"], 1);
+}
+
+TEST_F(ActionsTest, AnActionThatCannotWriteItsQueueLeavesEverythingAsItWas) {
+    storeSnapshot(makeSnapshot());
+    const auto snapshotBefore = store.group().data(snapshotKey);
+    // Another process holds the group database's write lock for longer than we wait.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(store.group().file().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const int before = reloads();
+    const appintents::IntentResult result = ToggleWidgetHabitIntent("h1").perform();
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(reloads(), before + 1) << "the widget is redrawn from what is stored";
+    EXPECT_FALSE(store.group().data(habitsKey));
+    EXPECT_FALSE(KavroSharedStore::standardDefaults().data(habitsKey)) << "no private-only tick";
+    EXPECT_EQ(store.group().data(snapshotKey), snapshotBefore);
 }
 
 TEST_F(ActionsTest, TheQueueIsWrittenBeforeTheSnapshot) {

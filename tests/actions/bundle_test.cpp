@@ -52,8 +52,8 @@ TEST(WidgetBundle, DeclarationsAreSmallAndMediumWithChineseGalleryTexts) {
     auto english = KavroWidgetSnapshot::empty();
     english.updatedAt = QDateTime::currentDateTimeUtc();
     english.isEnglish = true;
-    KavroSharedStore::writeData(*encode(english),
-                                QString::fromLatin1(KavroSharedStore::snapshotKey));
+    EXPECT_TRUE(KavroSharedStore::writeData(*encode(english),
+                                            QString::fromLatin1(KavroSharedStore::snapshotKey)));
 
     const std::vector<std::pair<QString, QString>> texts{
         {"KAVRO 今日焦点", "实时查看今日待办、专注累计，并直接在桌面交互式勾选完成任务。"},

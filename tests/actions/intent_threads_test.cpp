@@ -59,7 +59,7 @@ RunResult run(const QString& type, const QString& parameter = {}) {
             opened = true;
             openedAfterPerform = intent->performed > 0;
         },
-        [&] { loop.quit(); });
+        [&](const appintents::IntentResult&) { loop.quit(); });
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     loop.exec();
     return {intent->thread, opened, openedAfterPerform};

@@ -23,14 +23,14 @@ protected:
     }
 
     static std::optional<QByteArray> stored() {
-        return KavroSharedStore::readData(KavroSharedStore::pendingCapturesKey);
+        return KavroSharedStore::readData(KavroSharedStore::pendingCapturesKey).value();
     }
     static QJsonArray storedArray() {
         const auto bytes = stored();
         return bytes ? QJsonDocument::fromJson(*bytes).array() : QJsonArray{};
     }
     static void store(const QByteArray& bytes) {
-        KavroSharedStore::writeData(bytes, KavroSharedStore::pendingCapturesKey);
+        EXPECT_TRUE(KavroSharedStore::writeData(bytes, KavroSharedStore::pendingCapturesKey));
     }
     static int reloads() { return widgetkit::WidgetCenter::shared().requestCount(); }
 
@@ -51,7 +51,7 @@ protected:
 TEST_F(CaptureQueueTest, BlankTextStoresNothingAndRequestsNoReload) {
     const int before = reloads();
     for (Destination d : KavroExtensionPendingCapture::allDestinations()) {
-        enqueuePendingCapture(QStringLiteral("  \t\n "), d);
+        EXPECT_TRUE(enqueuePendingCapture(QStringLiteral("  \t\n "), d));
     }
     EXPECT_FALSE(stored().has_value());
     EXPECT_EQ(reloads(), before);
@@ -60,7 +60,7 @@ TEST_F(CaptureQueueTest, BlankTextStoresNothingAndRequestsNoReload) {
 TEST_F(CaptureQueueTest, PaddedWordIntoEmptyStoreGivesOneCanonicalRecord) {
     const int before = reloads();
     const QDateTime start = QDateTime::currentDateTimeUtc().addMSecs(-1000);
-    enqueuePendingCapture(QStringLiteral("  hello  "), Destination::inbox);
+    EXPECT_TRUE(enqueuePendingCapture(QStringLiteral("  hello  "), Destination::inbox));
     EXPECT_EQ(reloads(), before + 1);
 
     const QJsonArray array = storedArray();
@@ -93,7 +93,7 @@ TEST_F(CaptureQueueTest, QueueIsCappedAtFortyNewestFirst) {
     };
     for (const Case c : {Case{40, 40}, Case{39, 40}, Case{0, 1}}) {
         store(queueOf(c.storedCount));
-        enqueuePendingCapture(QStringLiteral("fresh"), Destination::ask);
+        EXPECT_TRUE(enqueuePendingCapture(QStringLiteral("fresh"), Destination::ask));
         const QJsonArray array = storedArray();
         ASSERT_EQ(array.size(), c.expectedCount) << c.storedCount;
         EXPECT_EQ(array[0].toObject()["text"].toString(), "fresh");
@@ -112,7 +112,7 @@ TEST_F(CaptureQueueTest, UnreadableStoredValueIsReplacedByTheNewRecord) {
           QByteArray("[{\"id\":\"nope\",\"text\":\"x\",\"destination\":\"inbox\","
                      "\"createdAt\":\"2025-03-07T08:05:09Z\"}]")}) {
         store(bad);
-        enqueuePendingCapture(QStringLiteral("only"), Destination::memory);
+        EXPECT_TRUE(enqueuePendingCapture(QStringLiteral("only"), Destination::memory));
         const QJsonArray array = storedArray();
         ASSERT_EQ(array.size(), 1) << bad.toStdString();
         EXPECT_EQ(array[0].toObject()["text"].toString(), "only");
@@ -122,7 +122,7 @@ TEST_F(CaptureQueueTest, UnreadableStoredValueIsReplacedByTheNewRecord) {
 TEST_F(CaptureQueueTest, ExtraMembersAreReadAndDroppedOnRewrite) {
     store(
         R"([{"createdAt":"2025-03-07T08:05:09Z","extra":[1,2],"id":"0b0d6d2e-3c1f-4a57-9d53-0d1b8e3f5a61","text":"old","destination":"memory","pinned":true}])");
-    enqueuePendingCapture(QStringLiteral("new"), Destination::inbox);
+    EXPECT_TRUE(enqueuePendingCapture(QStringLiteral("new"), Destination::inbox));
     const QJsonArray array = storedArray();
     ASSERT_EQ(array.size(), 2);
     const QJsonObject old = array[1].toObject();
@@ -133,8 +133,8 @@ TEST_F(CaptureQueueTest, ExtraMembersAreReadAndDroppedOnRewrite) {
 }
 
 TEST_F(CaptureQueueTest, TwoEnqueuesInOneSecondKeepBoth) {
-    enqueuePendingCapture(QStringLiteral("first"), Destination::inbox);
-    enqueuePendingCapture(QStringLiteral("second"), Destination::inbox);
+    EXPECT_TRUE(enqueuePendingCapture(QStringLiteral("first"), Destination::inbox));
+    EXPECT_TRUE(enqueuePendingCapture(QStringLiteral("second"), Destination::inbox));
     const auto queue = decodePendingCaptures(stored());
     ASSERT_EQ(queue.size(), 2u);
     EXPECT_EQ(queue[0].text, "second");

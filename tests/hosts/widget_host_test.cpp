@@ -83,7 +83,8 @@ QByteArray bytes(const QJsonObject& snapshot) {
 }
 
 void publish(const QJsonObject& snapshot) {
-    KavroSharedStore::writeData(bytes(snapshot), QString::fromLatin1(contract::snapshotKey));
+    EXPECT_TRUE(
+        KavroSharedStore::writeData(bytes(snapshot), QString::fromLatin1(contract::snapshotKey)));
 }
 
 QStringList shownTexts(const PlacedWidgetWindow& window) {
@@ -209,8 +210,9 @@ TEST_F(WidgetHostTest, ClickingATasksCircleCompletesItAndShowsTheNextRows) {
     QTest::mouseClick(window, Qt::LeftButton, {}, *circle);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownTexts(*window).contains("预约牙医"); }, 2000));
     EXPECT_FALSE(shownTexts(*window).contains("完成季度产品规划评审"));
-    EXPECT_EQ(KavroSharedStore::readData(QString::fromLatin1(contract::completedTaskIDsKey)),
-              QByteArray(R"(["task-101"])"));
+    EXPECT_EQ(
+        KavroSharedStore::readData(QString::fromLatin1(contract::completedTaskIDsKey)).value(),
+        QByteArray(R"(["task-101"])"));
     EXPECT_EQ(appOpens, 0) << "completing a task does not open the app";
 }
 
@@ -246,7 +248,8 @@ TEST_F(WidgetHostTest, APressThatMovesDragsInsteadOfTapping) {
     QTest::mouseRelease(window, Qt::LeftButton, {}, *circle + QPoint(-40, 30));
     EXPECT_EQ(window->pos(), start + QPoint(-40, 30));
     QTest::qWait(100);
-    EXPECT_FALSE(KavroSharedStore::readData(QString::fromLatin1(contract::completedTaskIDsKey)))
+    EXPECT_FALSE(
+        KavroSharedStore::readData(QString::fromLatin1(contract::completedTaskIDsKey)).value())
         << "a drag completes nothing";
     EXPECT_EQ(window->placement().offset, window->pos() - window->screen()->geometry().topLeft());
 }
@@ -354,7 +357,7 @@ TEST_F(WidgetHostTest, TheGalleryPreviewsPlacesAndRunsControls) {
     ASSERT_NE(capture, nullptr);
     capture->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return appOpens == 1; }, 2000));
-    EXPECT_EQ(KavroSharedStore::readData(QString::fromLatin1(contract::pendingDeepLinkKey)),
+    EXPECT_EQ(KavroSharedStore::readData(QString::fromLatin1(contract::pendingDeepLinkKey)).value(),
               QByteArray("capture"));
 
     // The preview follows the store while the gallery is open, and only what changed repaints.

@@ -4,12 +4,13 @@
 #include "tests/interface/interface_support.h"
 #include "tests/support/store_fixture.h"
 
+#include <gtest/gtest.h>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSemaphore>
 #include <QTest>
 #include <atomic>
-#include <gtest/gtest.h>
 
 namespace kavro {
 
@@ -30,7 +31,8 @@ using appkit::ExtensionContext;
 using Destination = KavroExtensionPendingCapture::Destination;
 
 std::vector<KavroExtensionPendingCapture> storedQueue() {
-    return decodePendingCaptures(KavroSharedStore::readData(KavroSharedStore::pendingCapturesKey));
+    return decodePendingCaptures(
+        KavroSharedStore::readData(KavroSharedStore::pendingCapturesKey).value());
 }
 
 std::shared_ptr<ExtensionContext> sharingText(const QString& text) {
@@ -189,23 +191,23 @@ TEST_P(CommitTest, QueuesTheTrimmedNoteThenOpensTheAskLinkThenCompletes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Notes, CommitTest,
-    ::testing::Values(
-        CommitCase{"PaddedHelloToInbox", QStringLiteral("  hello\n"), Destination::inbox,
-                   QStringLiteral("hello"), std::nullopt},
-        CommitCase{"MemoryOpensNothing", QStringLiteral("remember\u3000"), Destination::memory,
-                   QStringLiteral("remember"), std::nullopt},
-        CommitCase{"ChineseAndEnglishAsked", QStringLiteral("你好 world"), Destination::ask,
-                   QStringLiteral("你好 world"),
-                   QStringLiteral("kavro://ask?q=%E4%BD%A0%E5%A5%BD%20world")},
-        CommitCase{"NumberSignEncoded", QStringLiteral(" a b#c "), Destination::ask,
-                   QStringLiteral("a b#c"), QStringLiteral("kavro://ask?q=a%20b%23c")},
-        CommitCase{"QueryDelimitersKept", QStringLiteral("x & = + / ?"), Destination::ask,
-                   QStringLiteral("x & = + / ?"),
-                   QStringLiteral("kavro://ask?q=x%20&%20=%20+%20/%20?")}),
+    ::testing::Values(CommitCase{"PaddedHelloToInbox", QStringLiteral("  hello\n"),
+                                 Destination::inbox, QStringLiteral("hello"), std::nullopt},
+                      CommitCase{"MemoryOpensNothing", QStringLiteral("remember\u3000"),
+                                 Destination::memory, QStringLiteral("remember"), std::nullopt},
+                      CommitCase{"ChineseAndEnglishAsked", QStringLiteral("你好 world"),
+                                 Destination::ask, QStringLiteral("你好 world"),
+                                 QStringLiteral("kavro://ask?q=%E4%BD%A0%E5%A5%BD%20world")},
+                      CommitCase{"NumberSignEncoded", QStringLiteral(" a b#c "), Destination::ask,
+                                 QStringLiteral("a b#c"),
+                                 QStringLiteral("kavro://ask?q=a%20b%23c")},
+                      CommitCase{"QueryDelimitersEncoded", QStringLiteral("x & = + / ?"),
+                                 Destination::ask, QStringLiteral("x & = + / ?"),
+                                 QStringLiteral("kavro://ask?q=x%20%26%20%3D%20%2B%20/%20%3F")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AskQueryURLTest, KeepsExactlyTheQueryCharactersAndEncodesTheRestInUpperCase) {
-    const QString kept = QStringLiteral("!$&'()*+,-./:;=?_~@");
+    const QString kept = QStringLiteral("!$'()*,-./:_~@");
     int keptCount = 0;
     for (char16_t c = 0x20; c < 0x7f; ++c) {
         const QString character(QChar{c});
@@ -218,9 +220,55 @@ TEST(AskQueryURLTest, KeepsExactlyTheQueryCharactersAndEncodesTheRestInUpperCase
                                : QStringLiteral("%%1").arg(int(c), 2, 16, QChar(u'0')).toUpper())
             << "character " << int(c);
     }
-    EXPECT_EQ(keptCount, 81);
+    EXPECT_EQ(keptCount, 76);
     EXPECT_EQ(askQueryURL(u"é\n\u00a0")->toString(QUrl::FullyEncoded),
               QStringLiteral("kavro://ask?q=%C3%A9%0A%C2%A0"));
+}
+
+// What the host app gets back from the link, by the rules every URL reader follows: the query
+// split at '&', the value after "q=", percent-decoded.
+QString noteFromAskLink(const QUrl& url) {
+    const QString query = url.query(QUrl::FullyEncoded);
+    if (query.contains(QLatin1Char('&')) || !query.startsWith(QLatin1String("q="))) {
+        return QStringLiteral("<split: %1>").arg(query);
+    }
+    return QUrl::fromPercentEncoding(query.mid(2).toUtf8());
+}
+
+TEST(AskQueryURLTest, TheHostAppReadsBackTheExactNote) {
+    for (const QString& note :
+         {QStringLiteral("a&b=c#frag?x"), QStringLiteral("1+1=2; 50% off"),
+          QStringLiteral("q=already&q=twice"), QStringLiteral("路径 /a/b?c=d#e 😀")}) {
+        const auto url = askQueryURL(note);
+        ASSERT_TRUE(url) << note.toStdString();
+        EXPECT_EQ(noteFromAskLink(*url), note);
+        EXPECT_EQ(url->fragment(), QString()) << note.toStdString();
+    }
+}
+
+TEST_F(ControllerTest, ANoteThatCannotBeStoredKeepsTheWindowAndSaysSo) {
+    // Neither domain can take it: no group container, and a directory where the private
+    // database should be.
+    store.unprovision();
+    std::filesystem::create_directories(KavroSharedStore::standardDefaults().file());
+    start(sharingText(QStringLiteral("keep me")));
+    controller->payloadModel->setDestination(Destination::ask);
+    button("commitButton")->click();
+
+    EXPECT_TRUE(events.isEmpty()) << "no link, no completion";
+    EXPECT_FALSE(controller->payloadModel->commitError().isEmpty());
+    EXPECT_EQ(controller->payloadModel->noteText(), QStringLiteral("keep me"));
+    auto* error = window->findChild<QLabel*>(QStringLiteral("commitError"));
+    ASSERT_TRUE(test::waitUntil([&] { return error->isVisible(); }));
+    EXPECT_EQ(error->text(), QStringLiteral("笔记未能保存，请重试或复制内容。"));
+
+    // Once the store takes notes again, the same window commits.
+    std::filesystem::remove(KavroSharedStore::standardDefaults().file());
+    button("commitButton")->click();
+    EXPECT_EQ(events, QStringList({QStringLiteral("open kavro://ask?q=keep%20me"),
+                                   QStringLiteral("complete")}));
+    EXPECT_TRUE(controller->payloadModel->commitError().isEmpty());
+    ASSERT_EQ(storedQueue().size(), 1u);
 }
 
 TEST_F(ControllerTest, ABlankNoteDoesNothingAndLeavesTheRequestOpen) {

@@ -28,8 +28,9 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
 inline void publishLanguage(bool english) {
     KavroWidgetSnapshot snapshot = KavroWidgetSnapshot::empty();
     snapshot.isEnglish = english;
-    std::lock_guard lock(storeLock());
-    KavroSharedStore::writeData(*encode(snapshot), KavroSharedStore::snapshotKey);
+    if (!KavroSharedStore::writeData(*encode(snapshot), KavroSharedStore::snapshotKey)) {
+        std::abort();
+    }
 }
 
 }  // namespace kavro::test

@@ -23,9 +23,10 @@ namespace {
 void publishLanguage(bool english) {
     kavro::KavroWidgetSnapshot snapshot = kavro::KavroWidgetSnapshot::empty();
     snapshot.isEnglish = english;
-    std::lock_guard lock(kavro::storeLock());
-    kavro::KavroSharedStore::writeData(*kavro::encode(snapshot),
-                                       kavro::KavroSharedStore::snapshotKey);
+    if (!kavro::KavroSharedStore::writeData(*kavro::encode(snapshot),
+                                            kavro::KavroSharedStore::snapshotKey)) {
+        std::abort();
+    }
 }
 
 bool render(const std::shared_ptr<KavroSharePayloadModel>& model, const QString& path,

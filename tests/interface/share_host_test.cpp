@@ -19,7 +19,8 @@ namespace {
 using Destination = KavroExtensionPendingCapture::Destination;
 
 std::vector<KavroExtensionPendingCapture> storedQueue() {
-    return decodePendingCaptures(KavroSharedStore::readData(KavroSharedStore::pendingCapturesKey));
+    return decodePendingCaptures(
+        KavroSharedStore::readData(KavroSharedStore::pendingCapturesKey).value());
 }
 
 struct ShareRun {

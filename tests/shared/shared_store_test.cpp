@@ -25,8 +25,8 @@ protected:
 
 TEST_F(SharedStoreTest, WithoutAContainerEverythingStaysPrivate) {
     EXPECT_FALSE(KavroSharedStore::groupDefaults());
-    KavroSharedStore::writeData("[\"a\"]", key);
-    EXPECT_EQ(KavroSharedStore::readData(key), QByteArray("[\"a\"]"));
+    EXPECT_TRUE(KavroSharedStore::writeData("[\"a\"]", key));
+    EXPECT_EQ(KavroSharedStore::readData(key).value(), QByteArray("[\"a\"]"));
     EXPECT_EQ(privateDomain.data(key), QByteArray("[\"a\"]"));
     EXPECT_FALSE(std::filesystem::exists(store.group().file()));
 }
@@ -35,25 +35,26 @@ TEST_F(SharedStoreTest, WritesMirrorAndReadsFallBack) {
     store.provision();
     ASSERT_TRUE(KavroSharedStore::groupDefaults());
 
-    KavroSharedStore::writeData("both", key);
+    EXPECT_TRUE(KavroSharedStore::writeData("both", key));
     EXPECT_EQ(store.group().data(key), QByteArray("both"));
     EXPECT_EQ(privateDomain.data(key), QByteArray("both"));
 
     // The group answers first.
-    store.group().setData("group", key);
-    EXPECT_EQ(KavroSharedStore::readData(key), QByteArray("group"));
+    EXPECT_TRUE(store.group().setData("group", key));
+    EXPECT_EQ(KavroSharedStore::readData(key).value(), QByteArray("group"));
 
     // A key only in the private domain is still read, and so is a queue the host app removed
     // from the group after consuming it.
-    store.group().remove(key);
-    EXPECT_EQ(KavroSharedStore::readData(key), QByteArray("both"));
-    privateDomain.setData("private only", QStringLiteral("other"));
-    EXPECT_EQ(KavroSharedStore::readData(QStringLiteral("other")), QByteArray("private only"));
+    EXPECT_TRUE(store.group().remove(key));
+    EXPECT_EQ(KavroSharedStore::readData(key).value(), QByteArray("both"));
+    EXPECT_TRUE(privateDomain.setData("private only", QStringLiteral("other")));
+    EXPECT_EQ(KavroSharedStore::readData(QStringLiteral("other")).value(),
+              QByteArray("private only"));
 
     // The container going away is noticed on the next call: nothing is cached.
     store.unprovision();
     EXPECT_FALSE(KavroSharedStore::groupDefaults());
-    EXPECT_EQ(KavroSharedStore::readData(key), QByteArray("both"));
+    EXPECT_EQ(KavroSharedStore::readData(key).value(), QByteArray("both"));
 }
 
 TEST_F(SharedStoreTest, LoadSnapshotFallsBackToEmpty) {
@@ -62,7 +63,7 @@ TEST_F(SharedStoreTest, LoadSnapshotFallsBackToEmpty) {
     EXPECT_EQ(KavroSharedStore::loadSnapshot(), KavroWidgetSnapshot::empty());
 
     // Text under the key, as another writer might leave it, reads as absent.
-    store.group().setData("x", snapshotKey);
+    EXPECT_TRUE(store.group().setData("x", snapshotKey));
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(store.group().file().c_str(), &db), SQLITE_OK);
     const std::string sql = "UPDATE kv SET value = '" +
@@ -75,21 +76,21 @@ TEST_F(SharedStoreTest, LoadSnapshotFallsBackToEmpty) {
     sqlite3_close(db);
     EXPECT_EQ(KavroSharedStore::loadSnapshot(), KavroWidgetSnapshot::empty());
 
-    KavroSharedStore::writeData("{not json", snapshotKey);
+    EXPECT_TRUE(KavroSharedStore::writeData("{not json", snapshotKey));
     EXPECT_EQ(KavroSharedStore::loadSnapshot(), KavroWidgetSnapshot::empty());
 
     auto snapshot = KavroWidgetSnapshot::empty();
     snapshot.updatedAt = QDateTime::fromSecsSinceEpoch(1738310400, Qt::UTC);
     snapshot.activeCount = 7;
-    KavroSharedStore::writeData(*encode(snapshot), snapshotKey);
+    EXPECT_TRUE(KavroSharedStore::writeData(*encode(snapshot), snapshotKey));
     EXPECT_EQ(KavroSharedStore::loadSnapshot(), snapshot);
 }
 
 TEST_F(SharedStoreTest, AnUnreadableGroupDatabaseFallsBackAndIsNotOverwrittenByReads) {
     store.provision();
-    privateDomain.setData("private", key);
+    EXPECT_TRUE(privateDomain.setData("private", key));
     std::ofstream(store.group().file()) << "this is not a database";
-    EXPECT_EQ(KavroSharedStore::readData(key), QByteArray("private"));
+    EXPECT_EQ(KavroSharedStore::readData(key).value(), QByteArray("private"));
     EXPECT_EQ(KavroSharedStore::loadSnapshot(), KavroWidgetSnapshot::empty());
     std::ifstream in(store.group().file());
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "this is not a database");
@@ -99,16 +100,16 @@ TEST_F(SharedStoreTest, PendingDeepLinkIsTrimmedAndNeverReloads) {
     const QString routeKey = QString::fromLatin1(KavroSharedStore::pendingDeepLinkKey);
     const int reloadsBefore = widgetkit::WidgetCenter::shared().requestCount();
 
-    KavroSharedStore::writePendingDeepLink(QStringLiteral("  focus \n"));
-    EXPECT_EQ(KavroSharedStore::readData(routeKey), QByteArray("focus"));
+    EXPECT_TRUE(KavroSharedStore::writePendingDeepLink(QStringLiteral("  focus \n")));
+    EXPECT_EQ(KavroSharedStore::readData(routeKey).value(), QByteArray("focus"));
 
-    KavroSharedStore::writePendingDeepLink(QStringLiteral(" \t\n"));
-    EXPECT_EQ(KavroSharedStore::readData(routeKey), QByteArray("focus"));
+    EXPECT_TRUE(KavroSharedStore::writePendingDeepLink(QStringLiteral(" \t\n")));
+    EXPECT_EQ(KavroSharedStore::readData(routeKey).value(), QByteArray("focus"));
 
     // Blank routes must not even take the lock: a held lock would block here.
     {
         std::lock_guard held(storeLock());
-        KavroSharedStore::writePendingDeepLink(QStringLiteral("   "));
+        EXPECT_TRUE(KavroSharedStore::writePendingDeepLink(QStringLiteral("   ")));
     }
     EXPECT_EQ(widgetkit::WidgetCenter::shared().requestCount(), reloadsBefore);
 }
@@ -119,8 +120,8 @@ TEST_F(SharedStoreTest, FocusMinutesAreClampedAndAlwaysReload) {
         {0, "5"}, {500, "180"}, {25, "25"}, {-40, "5"}, {5, "5"}, {180, "180"}};
     for (const auto& [minutes, stored] : cases) {
         const int before = widgetkit::WidgetCenter::shared().requestCount();
-        KavroSharedStore::writeRequestedFocusMinutes(minutes);
-        EXPECT_EQ(KavroSharedStore::readData(minutesKey), QByteArray(stored)) << minutes;
+        EXPECT_TRUE(KavroSharedStore::writeRequestedFocusMinutes(minutes));
+        EXPECT_EQ(KavroSharedStore::readData(minutesKey).value(), QByteArray(stored)) << minutes;
         EXPECT_EQ(widgetkit::WidgetCenter::shared().requestCount(), before + 1) << minutes;
     }
 }

@@ -31,7 +31,8 @@ protected:
         return result.value_or(widgetkit::Timeline<KavroWidgetEntry>{});
     }
     void store_(const QByteArray& bytes) const {
-        KavroSharedStore::writeData(bytes, QString::fromLatin1(KavroSharedStore::snapshotKey));
+        EXPECT_TRUE(
+            KavroSharedStore::writeData(bytes, QString::fromLatin1(KavroSharedStore::snapshotKey)));
     }
 
     test::TemporaryStore store;

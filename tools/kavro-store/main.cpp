@@ -66,13 +66,11 @@ std::optional<QByteArray> readInput(const QString& path) {
 }
 
 int provision() {
+    // Every directory made on the way (app-groups/ included) is private to the user.
     const std::filesystem::path container = foundation::groupContainerPath(groupIdentifier());
-    std::error_code error;
-    std::filesystem::create_directories(container, error);
-    if (error) {
-        return cli::error(QStringLiteral("kavro-store: cannot make %1: %2")
-                              .arg(QString::fromStdString(container.string()),
-                                   QString::fromStdString(error.message())));
+    QString why;
+    if (!foundation::makePrivateDirectories(container, &why)) {
+        return cli::error(QStringLiteral("kavro-store: cannot make the container: %1").arg(why));
     }
     ::chmod(container.c_str(), 0700);
     cli::out(QString::fromStdString(container.string()));
@@ -89,9 +87,9 @@ int publish(const QString& path) {
     if (!decode(*bytes, &problem)) {
         return cli::error(QStringLiteral("kavro-store: refused %1: %2").arg(path, problem));
     }
-    if (!group->setData(*bytes, QString::fromLatin1(contract::snapshotKey))) {
-        return cli::error(QStringLiteral("kavro-store: cannot write %1")
-                              .arg(QString::fromStdString(group->file().string())));
+    if (const auto written = group->setData(*bytes, QString::fromLatin1(contract::snapshotKey));
+        !written) {
+        return cli::error(QStringLiteral("kavro-store: cannot write: %1").arg(written.message()));
     }
     cli::out(QStringLiteral("published %1 bytes under %2")
                  .arg(bytes->size())
@@ -100,11 +98,14 @@ int publish(const QString& path) {
 }
 
 int get(const foundation::KeyValueDomain& domain, const QString& key) {
-    const auto bytes = domain.data(key);
-    if (!bytes) {
+    const foundation::ReadResult read = domain.read(key);
+    if (read.unreadable()) {
+        return cli::error(QStringLiteral("kavro-store: cannot read: %1").arg(read.message));
+    }
+    if (!read.found()) {
         return cli::error(QStringLiteral("kavro-store: no data under %1").arg(key));
     }
-    std::fwrite(bytes->constData(), 1, static_cast<std::size_t>(bytes->size()), stdout);
+    std::fwrite(read.bytes.constData(), 1, static_cast<std::size_t>(read.bytes.size()), stdout);
     return 0;
 }
 
@@ -113,15 +114,19 @@ int set(const foundation::KeyValueDomain& domain, const QString& key, const QStr
     if (!bytes) {
         return 1;
     }
-    if (!domain.setData(*bytes, key)) {
-        return cli::error(QStringLiteral("kavro-store: cannot write %1")
-                              .arg(QString::fromStdString(domain.file().string())));
+    if (const auto written = domain.setData(*bytes, key); !written) {
+        return cli::error(QStringLiteral("kavro-store: cannot write: %1").arg(written.message()));
     }
     return 0;
 }
 
 int clear(const foundation::KeyValueDomain& domain, const QString& key) {
-    if (!domain.remove(key)) {
+    bool removed = false;
+    const auto cleared = domain.remove(key, &removed);
+    if (!cleared) {
+        return cli::error(QStringLiteral("kavro-store: cannot clear: %1").arg(cleared.message()));
+    }
+    if (!removed) {
         return cli::error(QStringLiteral("kavro-store: no value under %1").arg(key));
     }
     return 0;

@@ -13,23 +13,31 @@ QString kindWithSuffix(const char* suffix) {
     return QString::fromUtf8(config::bundleIdentifierPrefix) + QLatin1String(suffix);
 }
 
+// A request that could not be stored fails the intent, so the app is not opened without it.
+appintents::IntentResult intentResult(const KavroSharedStore::StoreResult& stored) {
+    return stored ? appintents::IntentResult::result()
+                  : appintents::IntentResult::failure(stored.message());
+}
+
 }  // namespace
 
 appintents::IntentResult LaunchKavroFocusControlIntent::perform() {
     // Minutes first: the host app reads the route as "go", so the length must already be there.
-    KavroSharedStore::writeRequestedFocusMinutes(25);
-    KavroSharedStore::writePendingDeepLink(QString::fromLatin1(contract::focusRoute));
-    return appintents::IntentResult::result();
+    if (auto minutes = KavroSharedStore::writeRequestedFocusMinutes(25); !minutes) {
+        return intentResult(minutes);
+    }
+    return intentResult(
+        KavroSharedStore::writePendingDeepLink(QString::fromLatin1(contract::focusRoute)));
 }
 
 appintents::IntentResult LaunchKavroCaptureIntent::perform() {
-    KavroSharedStore::writePendingDeepLink(QString::fromLatin1(contract::captureRoute));
-    return appintents::IntentResult::result();
+    return intentResult(
+        KavroSharedStore::writePendingDeepLink(QString::fromLatin1(contract::captureRoute)));
 }
 
 appintents::IntentResult LaunchKavroAskIntent::perform() {
-    KavroSharedStore::writePendingDeepLink(QString::fromLatin1(contract::askRoute));
-    return appintents::IntentResult::result();
+    return intentResult(
+        KavroSharedStore::writePendingDeepLink(QString::fromLatin1(contract::askRoute)));
 }
 
 widgetkit::StaticControlConfiguration KavroStartFocusControl::body() const {

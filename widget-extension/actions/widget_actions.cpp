@@ -7,53 +7,77 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
-#include <mutex>
 
 namespace kavro {
 namespace {
 
-// The queue as stored, or an empty list when it is absent or not a JSON array of strings: an
-// unreadable queue restarts rather than blocking every later action.
-QStringList readIdentifierQueue(const char* key) {
-    const auto bytes = KavroSharedStore::readData(QString::fromLatin1(key));
-    if (!bytes) {
-        return {};
-    }
+using KavroSharedStore::Edit;
+using KavroSharedStore::ReadResult;
+using KavroSharedStore::StoreResult;
+
+// The ids of a queue as stored; none when the stored value is not a JSON array of strings.
+std::optional<QStringList> decodeIdentifierQueue(const QByteArray& bytes) {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray()) {
-        return {};
+        return std::nullopt;
     }
     QStringList ids;
     for (const QJsonValue& value : document.array()) {
         if (!value.isString()) {
-            return {};
+            return std::nullopt;
         }
         ids << value.toString();
     }
     return ids;
 }
 
-void writeIdentifierQueue(const QStringList& ids, const char* key) {
-    KavroSharedStore::writeData(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(
-                                    QJsonDocument::Compact),
-                                QString::fromLatin1(key));
+// Adds to a queue with `change` and writes it back. A queue that is absent or not a JSON array
+// of strings restarts from an empty list, so it never blocks every later action; what was there
+// is kept under the sibling key first. A queue that cannot be read stops the edit.
+template <typename Change>
+StoreResult editIdentifierQueue(Edit& edit, const char* key, Change change) {
+    const QString name = QString::fromLatin1(key);
+    const ReadResult stored = edit.read(name);
+    if (stored.unreadable()) {
+        return stored.failure();
+    }
+    std::optional<QStringList> queue =
+        stored.found() ? decodeIdentifierQueue(stored.bytes) : std::nullopt;
+    if (!queue) {
+        if (StoreResult kept = edit.keepUndecodable(stored, name); !kept) {
+            return kept;
+        }
+        queue.emplace();
+    }
+    change(*queue);
+    // Written back even when unchanged: the write is what a later reader orders by.
+    return edit.write(
+        QJsonDocument(QJsonArray::fromStringList(*queue)).toJson(QJsonDocument::Compact), name);
 }
 
-// The stored snapshot when there is a readable one. Unlike loadSnapshot() this never stands
-// in the empty snapshot: an action must not write a snapshot the host app did not publish.
-std::optional<KavroWidgetSnapshot> readStoredSnapshot() {
-    const auto bytes = KavroSharedStore::readData(QString::fromLatin1(KavroSharedStore::snapshotKey));
-    if (!bytes) {
-        return std::nullopt;
+// Edits the stored snapshot with `change`, which says whether it changed anything. A missing or
+// undecodable snapshot is left alone: an action must not write a snapshot the host app did not
+// publish. Members this version does not know survive the rewrite.
+template <typename Change>
+StoreResult editStoredSnapshot(Edit& edit, Change change) {
+    const QString name = QString::fromLatin1(KavroSharedStore::snapshotKey);
+    const ReadResult stored = edit.readWithFallback(name, KavroSharedStore::maxSnapshotBytes);
+    if (stored.unreadable()) {
+        return stored.failure();
     }
-    return decode(*bytes);
+    auto snapshot = stored.found() ? decode(stored.bytes) : std::nullopt;
+    if (!snapshot || !change(*snapshot)) {
+        return StoreResult::success();
+    }
+    snapshot->updatedAt = QDateTime::currentDateTimeUtc();
+    const auto bytes = encodeOver(stored.bytes, *snapshot);
+    return bytes ? edit.write(*bytes, name) : StoreResult::success();
 }
 
-void writeSnapshot(const KavroWidgetSnapshot& snapshot) {
-    if (const auto bytes = encode(snapshot)) {
-        KavroSharedStore::writeData(*bytes, QString::fromLatin1(KavroSharedStore::snapshotKey));
-    }
+appintents::IntentResult intentResult(const StoreResult& stored) {
+    return stored ? appintents::IntentResult::result()
+                  : appintents::IntentResult::failure(stored.message());
 }
 
 qint64 oneLessNotBelowZero(qint64 count) {
@@ -62,79 +86,74 @@ qint64 oneLessNotBelowZero(qint64 count) {
 
 }  // namespace
 
-void applyWidgetAction(const QString& id, const std::function<void(const QString&)>& edit) {
+StoreResult applyWidgetAction(const QString& id,
+                              StoreResult (*record)(Edit& edit, const QString& id)) {
     const QString trimmed = foundation::trimmed(id);
     if (trimmed.isEmpty()) {
-        return;
-    }
-    {
-        std::lock_guard guard(storeLock());
-        edit(trimmed);
+        return StoreResult::success();
     }
     // Whatever the edit found, the widgets reload: the host app may have changed the store
-    // since the entry on screen was made. The lock is free by now, because the reload can
-    // come straight back into the provider, which takes it.
-    widgetkit::WidgetCenter::shared().reloadAllTimelines();
+    // since the entry on screen was made, and after a failure they show what is stored.
+    return KavroSharedStore::edit([&](Edit& edit) { return record(edit, trimmed); }, true);
 }
 
-void recordTaskCompletion(const QString& id) {
-    QStringList queue = readIdentifierQueue(KavroSharedStore::completedTaskIDsKey);
-    if (!queue.contains(id)) {
-        queue << id;
+StoreResult recordTaskCompletion(Edit& edit, const QString& id) {
+    // The queue first, in the same transaction: when it cannot be written, the snapshot is not
+    // touched and the widget keeps showing the task.
+    StoreResult queued =
+        editIdentifierQueue(edit, KavroSharedStore::completedTaskIDsKey, [&](QStringList& queue) {
+            if (!queue.contains(id)) {
+                queue << id;
+            }
+        });
+    if (!queued) {
+        return queued;
     }
-    // Written back even when unchanged, so a queue the host app removed from the group domain
-    // is restored there from the private copy.
-    writeIdentifierQueue(queue, KavroSharedStore::completedTaskIDsKey);
-
-    auto snapshot = readStoredSnapshot();
-    if (!snapshot) {
-        return;
-    }
-    auto& tasks = snapshot->topTasks;
-    const auto first = std::find_if(tasks.begin(), tasks.end(),
-                                    [&](const KavroWidgetTaskPreview& t) { return t.id == id; });
-    if (first == tasks.end()) {
-        return;
-    }
-    const bool wasHighPriority = first->isHighPriority;
-    std::erase_if(tasks, [&](const KavroWidgetTaskPreview& t) { return t.id == id; });
-    // One task was completed, however many rows carried its id.
-    snapshot->activeCount = oneLessNotBelowZero(snapshot->activeCount);
-    if (wasHighPriority) {
-        snapshot->highPriorityCount = oneLessNotBelowZero(snapshot->highPriorityCount);
-    }
-    snapshot->updatedAt = QDateTime::currentDateTimeUtc();
-    writeSnapshot(*snapshot);
+    return editStoredSnapshot(edit, [&](KavroWidgetSnapshot& snapshot) {
+        auto& tasks = snapshot.topTasks;
+        const auto first =
+            std::find_if(tasks.begin(), tasks.end(),
+                         [&](const KavroWidgetTaskPreview& t) { return t.id == id; });
+        if (first == tasks.end()) {
+            return false;
+        }
+        const bool wasHighPriority = first->isHighPriority;
+        std::erase_if(tasks, [&](const KavroWidgetTaskPreview& t) { return t.id == id; });
+        // One task was completed, however many rows carried its id.
+        snapshot.activeCount = oneLessNotBelowZero(snapshot.activeCount);
+        if (wasHighPriority) {
+            snapshot.highPriorityCount = oneLessNotBelowZero(snapshot.highPriorityCount);
+        }
+        return true;
+    });
 }
 
-void recordHabitToggle(const QString& id) {
-    QStringList queue = readIdentifierQueue(KavroSharedStore::toggledHabitIDsKey);
-    queue << id;  // one element per toggle: the host app replays them in order
-    writeIdentifierQueue(queue, KavroSharedStore::toggledHabitIDsKey);
-
-    auto snapshot = readStoredSnapshot();
-    if (!snapshot) {
-        return;
+StoreResult recordHabitToggle(Edit& edit, const QString& id) {
+    StoreResult queued =
+        editIdentifierQueue(edit, KavroSharedStore::toggledHabitIDsKey, [&](QStringList& queue) {
+            queue << id;  // one element per toggle: the host app replays them in order
+        });
+    if (!queued) {
+        return queued;
     }
-    auto& habits = snapshot->habitsSummary;
-    const auto row = std::find_if(habits.begin(), habits.end(),
-                                  [&](const KavroWidgetHabitPreview& h) { return h.id == id; });
-    if (row == habits.end()) {
-        return;
-    }
-    row->isCompletedToday = !row->isCompletedToday;
-    snapshot->updatedAt = QDateTime::currentDateTimeUtc();
-    writeSnapshot(*snapshot);
+    return editStoredSnapshot(edit, [&](KavroWidgetSnapshot& snapshot) {
+        auto& habits = snapshot.habitsSummary;
+        const auto row = std::find_if(habits.begin(), habits.end(),
+                                      [&](const KavroWidgetHabitPreview& h) { return h.id == id; });
+        if (row == habits.end()) {
+            return false;
+        }
+        row->isCompletedToday = !row->isCompletedToday;
+        return true;
+    });
 }
 
 appintents::IntentResult CompleteWidgetTaskIntent::perform() {
-    applyWidgetAction(taskID, recordTaskCompletion);
-    return appintents::IntentResult::result();
+    return intentResult(applyWidgetAction(taskID, recordTaskCompletion));
 }
 
 appintents::IntentResult ToggleWidgetHabitIntent::perform() {
-    applyWidgetAction(habitID, recordHabitToggle);
-    return appintents::IntentResult::result();
+    return intentResult(applyWidgetAction(habitID, recordHabitToggle));
 }
 
 }  // namespace kavro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/appintents/app_intent.h"
+#include "shared/shared_store.h"
 
 #include <QString>
 #include <functional>
@@ -8,14 +9,17 @@
 namespace kavro {
 
 // The common frame of the widget buttons: trims the identifier, does nothing at all for a
-// blank one, runs `edit` under storeLock, then asks the widgets to reload.
-void applyWidgetAction(const QString& id, const std::function<void(const QString&)>& edit);
+// blank one, runs `record` as one store edit (under storeLock, in one transaction), then asks
+// the widgets to reload. Fails when the edit could not be stored; nothing was changed then.
+[[nodiscard]] KavroSharedStore::StoreResult applyWidgetAction(
+    const QString& id,
+    KavroSharedStore::StoreResult (*record)(KavroSharedStore::Edit& edit, const QString& id));
 
-// Store edits; the caller holds storeLock.
+// Store edits, run inside KavroSharedStore::edit().
 // Queues the task id once, then drops its rows from the snapshot and lowers the counts.
-void recordTaskCompletion(const QString& id);
+KavroSharedStore::StoreResult recordTaskCompletion(KavroSharedStore::Edit& edit, const QString& id);
 // Queues the habit id (repeats kept), then flips the first row with that id.
-void recordHabitToggle(const QString& id);
+KavroSharedStore::StoreResult recordHabitToggle(KavroSharedStore::Edit& edit, const QString& id);
 
 class CompleteWidgetTaskIntent : public appintents::AppIntent {
 public:

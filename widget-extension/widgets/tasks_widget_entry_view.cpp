@@ -1,5 +1,6 @@
 #include "widget-extension/widgets/tasks_widget_entry_view.h"
 
+#include "shared/deep_links.h"
 #include "shared/host_contract.h"
 #include "widget-extension/widgets/widget_style.h"
 
@@ -141,9 +142,8 @@ Element taskRow(const KavroWidgetTaskPreview& task) {
                  font(Font::system(14, FontWeight::semibold)) |
                  foregroundColor(task.isHighPriority ? priorityAccent() : secondaryText(0.65)) |
                  intentButton({QStringLiteral("CompleteWidgetTaskIntent"), task.id})};
-    // The id goes into the link as stored; a link the URL parser refuses is left out rather
-    // than opening something else.
-    const QUrl url(QString::fromUtf8(contract::taskURLPrefix) + task.id, QUrl::StrictMode);
+    // A link the URL parser refuses is left out rather than opening something else.
+    const QUrl url = taskURL(task.id);
     if (url.isValid()) {
         row.push_back(
             vstack(
