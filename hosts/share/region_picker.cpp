@@ -141,11 +141,16 @@ void PickerOverlay::paintEvent(QPaintEvent*) {
     painter.drawRect(selected.adjusted(-0.5, -0.5, 0.5, 0.5));
     const QString size = sizeText();
     if (!size.isEmpty()) {
-        // Above the selection when there is room, else inside its top-left corner.
+        // Above the selection, else below it, else inside its top-left corner: never over the
+        // pixels being picked while there is room outside.
         const qreal labelHeight = QFontMetricsF(painter.font()).height() + 8;
-        const QPointF at = selected.top() >= labelHeight + 6
-                               ? QPointF(selected.left(), selected.top() - labelHeight - 6)
-                               : QPointF(selected.left() + 6, selected.top() + 6);
+        const qreal gap = 6;
+        QPointF at(selected.left() + gap, selected.top() + gap);
+        if (selected.top() >= labelHeight + gap) {
+            at = QPointF(selected.left(), selected.top() - labelHeight - gap);
+        } else if (area.bottom() - selected.bottom() >= labelHeight + gap) {
+            at = QPointF(selected.left(), selected.bottom() + gap);
+        }
         drawLabel(painter, size, at, area);
     }
 }

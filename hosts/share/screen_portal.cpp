@@ -73,7 +73,8 @@ signals:
 private slots:
     void onResponse(uint response, const QVariantMap& results) {
         if (response == responseSuccess) {
-            const QUrl uri(results.value(QStringLiteral("uri")).toString(), QUrl::StrictMode);
+            // Tolerant: some portals hand over file URIs with spaces left as they are.
+            const QUrl uri(results.value(QStringLiteral("uri")).toString());
             if (!uri.isValid() || uri.isEmpty()) {
                 finish({PortalScreenshot::Outcome::failed, {},
                         QStringLiteral("the screenshot portal answered without a picture")});

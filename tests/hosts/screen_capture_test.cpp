@@ -163,6 +163,8 @@ TEST(ScreenPortalTest, ThePortalsPictureIsRecognisedIntoTheQueuedNote) {
 
 TEST(ScreenPortalTest, WithoutAPictureNothingIsQueuedAndOneLineSaysWhy) {
     QTemporaryDir files;
+    const QString picture = files.filePath(QStringLiteral("impostor.png"));
+    ASSERT_TRUE(textPicture({QStringLiteral("Not from the portal")}).save(picture));
     const QString notAnImage = files.filePath(QStringLiteral("notes.png"));
     {
         QFile file(notAnImage);
@@ -176,6 +178,9 @@ TEST(ScreenPortalTest, WithoutAPictureNothingIsQueuedAndOneLineSaysWhy) {
     };
     const Case cases[] = {
         {"cancelled", {"--cancel"}, "kavro-share: cancelled (NSCocoaErrorDomain 3072)"},
+        {"another client answers before the portal cancels",
+         {"--impostor", picture, "--cancel"},
+         "kavro-share: cancelled (NSCocoaErrorDomain 3072)"},
         {"no portal",
          {},
          "kavro-share: no screenshot portal on the session bus, and no X11 display to pick a "

@@ -6,6 +6,8 @@
 //   test_screenshot_portal --cancel         the user dismissed the dialog (response 1)
 //   test_screenshot_portal --fail           response 2
 //   test_screenshot_portal --leave          reply to the call, then leave the bus unanswered
+//   ... [--impostor PICTURE]               first have another client of the bus answer
+//                                           "success, PICTURE" on the same path
 //   ... [--own-handle]                      answer on a path of its own choosing, as portals
 //                                           before the handle_token convention did
 //   ... [--record FILE]                     write the call's parent window and options as JSON
@@ -32,6 +34,7 @@ struct Behaviour {
     enum class Answer { picture, cancel, fail, leave } answer = Answer::cancel;
     QString picture;
     bool ownHandle = false;
+    QString impostorPicture;
     QString record;
 };
 
@@ -73,6 +76,20 @@ private:
                 QStringLiteral("org.freedesktop.portal.Desktop"));
             return;
         }
+        if (!behaviour_.impostorPicture.isEmpty()) {
+            QDBusConnection impostor = QDBusConnection::connectToBus(
+                QDBusConnection::SessionBus, QStringLiteral("impostor"));
+            QDBusMessage fake = QDBusMessage::createSignal(
+                path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+            fake << uint(0)
+                 << QVariantMap{{QStringLiteral("uri"),
+                                 QUrl::fromLocalFile(behaviour_.impostorPicture).toString()}};
+            impostor.send(fake);
+            // The real answer comes well after the false one.
+            behaviour_.impostorPicture.clear();
+            QTimer::singleShot(300, this, [this, path] { answer(path); });
+            return;
+        }
         uint response = 2;
         QVariantMap results;
         if (behaviour_.answer == Behaviour::Answer::picture) {
@@ -108,6 +125,8 @@ int main(int argc, char** argv) {
             behaviour.answer = Behaviour::Answer::fail;
         } else if (argument == QLatin1String("--leave")) {
             behaviour.answer = Behaviour::Answer::leave;
+        } else if (argument == QLatin1String("--impostor") && i + 1 < arguments.size()) {
+            behaviour.impostorPicture = arguments[++i];
         } else if (argument == QLatin1String("--own-handle")) {
             behaviour.ownHandle = true;
         } else if (argument == QLatin1String("--record") && i + 1 < arguments.size()) {
