@@ -8,6 +8,8 @@
 #include "tests/support/store_fixture.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
@@ -109,10 +112,13 @@ struct ShareRun {
 };
 
 // Without an X11 display, so that the portal is the only way to the screen.
-ShareRun runShare(const QStringList& arguments) {
+ShareRun runShare(const QStringList& arguments, bool withBus = true) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (!withBus) {
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    }
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(KAVRO_SHARE_BINARY), arguments);
@@ -161,6 +167,12 @@ TEST(ScreenPortalTest, ThePortalsPictureIsRecognisedIntoTheQueuedNote) {
     }
 }
 
+bool portalIsActivatable() {
+    const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    return bus != nullptr && bus->activatableServiceNames().value().contains(
+                                 QStringLiteral("org.freedesktop.portal.Desktop"));
+}
+
 TEST(ScreenPortalTest, WithoutAPictureNothingIsQueuedAndOneLineSaysWhy) {
     QTemporaryDir files;
     const QString picture = files.filePath(QStringLiteral("impostor.png"));
@@ -175,16 +187,18 @@ TEST(ScreenPortalTest, WithoutAPictureNothingIsQueuedAndOneLineSaysWhy) {
         const char* name;
         QStringList portal;  // empty: no portal on the bus
         QString line;
+        bool withBus = true;
     };
+    const QString noPortal = QStringLiteral(
+        "kavro-share: no screenshot portal on the session bus, and no X11 display to pick a "
+        "region on");
     const Case cases[] = {
         {"cancelled", {"--cancel"}, "kavro-share: cancelled (NSCocoaErrorDomain 3072)"},
         {"another client answers before the portal cancels",
          {"--impostor", picture, "--cancel"},
          "kavro-share: cancelled (NSCocoaErrorDomain 3072)"},
-        {"no portal",
-         {},
-         "kavro-share: no screenshot portal on the session bus, and no X11 display to pick a "
-         "region on"},
+        {"no portal on the bus", {}, noPortal},
+        {"no session bus at all", {}, noPortal, false},
         {"portal failed", {"--fail"}, "kavro-share: the screenshot portal could not take a screenshot"},
         {"portal left", {"--leave"}, "kavro-share: the screenshot portal left the session bus"},
         {"not an image",
@@ -200,8 +214,12 @@ TEST(ScreenPortalTest, WithoutAPictureNothingIsQueuedAndOneLineSaysWhy) {
         if (!c.portal.isEmpty()) {
             portal.emplace(c.portal);
             ASSERT_TRUE(portal->ready());
+        } else if (c.withBus && portalIsActivatable()) {
+            // The machine's own portal would be started on this bus to answer.
+            std::fprintf(stderr, "skipped \"%s\": this machine's portal is activatable\n", c.name);
+            continue;
         }
-        const ShareRun run = runShare({"--screen", "--commit"});
+        const ShareRun run = runShare({"--screen", "--commit"}, c.withBus);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(ownLines(run.err), QStringList{c.line}) << run.err.toStdString();
         EXPECT_TRUE(storedQueue().empty());
