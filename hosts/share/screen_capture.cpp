@@ -1,10 +1,10 @@
 #include "hosts/share/screen_capture.h"
 
 #include "hosts/share/print_mode.h"
-#include "hosts/share/share_log.h"
 #include "hosts/share/share_session.h"
 #include "platform/appkit/error.h"
 #include "platform/appkit/uttype.h"
+#include "platform/foundation/logging.h"
 #include "shared/shared_store.h"
 
 #include <QApplication>

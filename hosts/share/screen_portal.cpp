@@ -1,6 +1,6 @@
 #include "hosts/share/screen_portal.h"
 
-#include "hosts/share/share_log.h"
+#include "platform/foundation/logging.h"
 
 #include <QDBusError>
 #include <QDBusMessage>
