@@ -27,7 +27,8 @@ std::variant<ShareInput, CommandLineError> positional(const QString& argument) {
     if (!file.exists()) {
         return CommandLineError{QStringLiteral("no such file, and not a URL: %1").arg(argument)};
     }
-    return ShareInput{ShareInput::Kind::file, file.absoluteFilePath()};
+    // Clean, so that "//" (the root, which QFileInfo leaves as it is) becomes a link to "/".
+    return ShareInput{ShareInput::Kind::file, QDir::cleanPath(file.absoluteFilePath())};
 }
 
 }  // namespace

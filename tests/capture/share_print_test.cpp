@@ -137,6 +137,14 @@ TEST(ShareCommandLineTest, InputsKeepTheirOrderAndKind) {
     EXPECT_EQ(command.inputs[4].kind, Kind::standardInput);
     EXPECT_TRUE(command.readsClipboard());
 
+    // A path is named in its clean form, so its link in the note leads back to it.
+    for (const auto& [spelled, clean] : {std::pair{QString("//"), QString("/")},
+                                         std::pair{QString(dir.path() + "//./a b.txt"), file}}) {
+        const auto one = parseShareCommandLine({spelled});
+        ASSERT_TRUE(std::holds_alternative<ShareCommand>(one)) << spelled.toStdString();
+        EXPECT_EQ(std::get<ShareCommand>(one).inputs[0], (ShareInput{Kind::file, clean}));
+    }
+
     // After "--" everything is an input.
     const auto afterDashes = parseShareCommandLine({"--", "--print"});
     ASSERT_TRUE(std::holds_alternative<CommandLineError>(afterDashes));
