@@ -99,9 +99,8 @@ struct Fixture {
 
     // The region as the picker crops it, saved for --print.
     std::string regionFile(const Region& region) {
-        const QString path = dir.filePath(QStringLiteral("region-%1x%2.png")
-                                              .arg(region.width)
-                                              .arg(region.height));
+        const QString path =
+            dir.filePath(QStringLiteral("region-%1x%2.png").arg(region.width).arg(region.height));
         QImage(QString::fromStdString(screen))
             .copy(region.x, region.y, region.width, region.height)
             .save(path);
@@ -133,9 +132,8 @@ void releaseToText(benchmark::State& state, Region region) {
         const Run printed = spawnAndWait(print);
         const Run captured = spawnAndWait(probe);
         long long releasedNs = 0, paintedNs = 0;
-        if (printed.status != 0 ||
-            std::sscanf(captured.output.c_str(), "%lld %lld %d", &releasedNs, &paintedNs,
-                        &lines) != 3) {
+        if (printed.status != 0 || std::sscanf(captured.output.c_str(), "%lld %lld %d", &releasedNs,
+                                               &paintedNs, &lines) != 3) {
             state.SkipWithError("a run failed");
             return;
         }

@@ -88,10 +88,9 @@ int main(int argc, char** argv) {
     if (screen.isNull() || region.isEmpty()) {
         return 2;
     }
-    FirstPaint painted([](QObject* watched) { return composerWithText(watched) != nullptr; },
-                       [](QObject* watched) {
-                           return composerWithText(watched)->model()->ocrLineCount();
-                       });
+    FirstPaint painted(
+        [](QObject* watched) { return composerWithText(watched) != nullptr; },
+        [](QObject* watched) { return composerWithText(watched)->model()->ocrLineCount(); });
     app.installEventFilter(&painted);
 
     kavro::share::ScreenSources sources;

@@ -1,5 +1,6 @@
 #include "hosts/share/region_picker.h"
 
+#include <qcoro/qcorosignal.h>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -10,7 +11,6 @@
 #include <QScreen>
 #include <QWindow>
 #include <cmath>
-#include <qcoro/qcorosignal.h>
 
 namespace kavro::share {
 
@@ -63,7 +63,9 @@ std::vector<FrozenScreen> freezeScreens() {
 
 QRect deviceRegion(const FrozenScreen& screen, QPointF from, QPointF to) {
     const qreal ratio = screen.image.devicePixelRatio();
-    const auto device = [ratio](qreal logical) { return static_cast<int>(std::lround(logical * ratio)); };
+    const auto device = [ratio](qreal logical) {
+        return static_cast<int>(std::lround(logical * ratio));
+    };
     const int left = device(std::min(from.x(), to.x()));
     const int right = device(std::max(from.x(), to.x()));
     const int top = device(std::min(from.y(), to.y()));

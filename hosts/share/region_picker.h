@@ -7,8 +7,8 @@
 #include <QString>
 #include <QWidget>
 
-#include <optional>
 #include <qcoro/qcorotask.h>
+#include <optional>
 #include <vector>
 
 class QScreen;
@@ -35,7 +35,7 @@ QRect deviceRegion(const FrozenScreen& screen, QPointF from, QPointF to);
 // A full-screen window over one frozen screen, where the rectangle is dragged.
 class PickerOverlay : public QWidget {
     Q_OBJECT
-public:
+  public:
     PickerOverlay(const FrozenScreen& screen, QString hint);
 
     // The selection in device pixels while dragging, else empty.
@@ -43,11 +43,11 @@ public:
     // "W × H" of the selection in device pixels while dragging, else empty.
     QString sizeText() const;
 
-signals:
+  signals:
     void regionChosen(const QRect& deviceRegion);
     void cancelRequested();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -55,7 +55,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     QPointF clamped(QPointF point) const;
     QRectF logicalSelection() const;
 
@@ -72,7 +72,7 @@ private:
 // Selections smaller than a few pixels are taken for stray clicks and ignored. Main thread.
 class RegionPicker : public QObject {
     Q_OBJECT
-public:
+  public:
     // `hint` is shown on the overlays until the user starts dragging.
     RegionPicker(std::vector<FrozenScreen> screens, QString hint, QObject* parent = nullptr);
     ~RegionPicker() override;
@@ -85,10 +85,10 @@ public:
     bool isFinished() const { return finished_; }
     const std::optional<QImage>& result() const { return result_; }
 
-signals:
+  signals:
     void finished();
 
-private:
+  private:
     void finishWith(std::optional<QImage> region);
 
     std::vector<FrozenScreen> screens_;

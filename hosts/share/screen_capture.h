@@ -4,9 +4,9 @@
 #include "hosts/share/region_picker.h"
 #include "hosts/share/screen_portal.h"
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <functional>
-#include <qcoro/qcorotask.h>
 #include <variant>
 #include <vector>
 
@@ -31,8 +31,7 @@ using ScreenCapture = std::variant<ShareCommand, ScreenCaptureCancelled, ScreenC
 // Lets the user pick a region: through the portal when one answers; on X11 without a portal
 // (or when the portal failed) through our picker, which shows `hint`. Main thread, in a
 // running QApplication.
-QCoro::Task<ScreenCapture> captureScreen(ShareCommand command, ScreenSources sources,
-                                         QString hint);
+QCoro::Task<ScreenCapture> captureScreen(ShareCommand command, ScreenSources sources, QString hint);
 
 // The hint the picker shows, in the language of the stored snapshot.
 QString pickerHint();

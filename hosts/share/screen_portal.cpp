@@ -11,9 +11,9 @@
 #include <QRandomGenerator>
 #include <QVariantMap>
 
-#include <optional>
 #include <qcoro/qcorodbuspendingcall.h>
 #include <qcoro/qcorosignal.h>
+#include <optional>
 
 namespace kavro::share {
 
@@ -25,21 +25,22 @@ constexpr uint responseCancelled = 1;
 
 // The path is not guessable by other clients, and names the call as ours.
 QString newHandleToken() {
-    return QStringLiteral("kavro_%1").arg(QRandomGenerator::system()->generate64(), 16, 16,
-                                          QLatin1Char('0'));
+    return QStringLiteral("kavro_%1")
+        .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
 // Listens for the Response of one Request object, from the portal's owner only, and notices
 // the portal leaving the bus. Keeps the first answer, so a waiter that looks late still finds it.
 class ResponseListener : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit ResponseListener(QDBusConnection bus) : bus_(std::move(bus)) {
         watcher_.setConnection(bus_);
         watcher_.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
         watcher_.addWatchedService(QString::fromLatin1(portalService));
         connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
-            finish({PortalScreenshot::Outcome::failed, {},
+            finish({PortalScreenshot::Outcome::failed,
+                    {},
                     QStringLiteral("the screenshot portal left the session bus")});
         });
     }
@@ -67,16 +68,17 @@ public:
         emit finished();
     }
 
-signals:
+  signals:
     void finished();
 
-private slots:
+  private slots:
     void onResponse(uint response, const QVariantMap& results) {
         if (response == responseSuccess) {
             // Tolerant: some portals hand over file URIs with spaces left as they are.
             const QUrl uri(results.value(QStringLiteral("uri")).toString());
             if (!uri.isValid() || uri.isEmpty()) {
-                finish({PortalScreenshot::Outcome::failed, {},
+                finish({PortalScreenshot::Outcome::failed,
+                        {},
                         QStringLiteral("the screenshot portal answered without a picture")});
                 return;
             }
@@ -84,12 +86,13 @@ private slots:
         } else if (response == responseCancelled) {
             finish({PortalScreenshot::Outcome::cancelled, {}, {}});
         } else {
-            finish({PortalScreenshot::Outcome::failed, {},
+            finish({PortalScreenshot::Outcome::failed,
+                    {},
                     QStringLiteral("the screenshot portal could not take a screenshot")});
         }
     }
 
-private:
+  private:
     void unsubscribe() {
         if (path_.isEmpty()) {
             return;
@@ -127,8 +130,8 @@ QCoro::Task<PortalScreenshot> takePortalScreenshot(QDBusConnection bus) {
     // Subscribed before the call, so that an answer sent at once is not missed.
     const QString predicted = portalRequestPath(bus, token);
     if (!listener.subscribe(predicted)) {
-        co_return PortalScreenshot{Outcome::unavailable, {},
-                                   QStringLiteral("cannot listen on the session bus")};
+        co_return PortalScreenshot{
+            Outcome::unavailable, {}, QStringLiteral("cannot listen on the session bus")};
     }
 
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -145,15 +148,16 @@ QCoro::Task<PortalScreenshot> takePortalScreenshot(QDBusConnection bus) {
     if (reply.type() != QDBusMessage::ReplyMessage) {
         qCDebug(shareLog) << "screenshot portal:" << reply.errorName() << reply.errorMessage();
         co_return PortalScreenshot{
-            Outcome::unavailable, {},
+            Outcome::unavailable,
+            {},
             QStringLiteral("no screenshot portal answered (%1)").arg(reply.errorName())};
     }
     const QList<QVariant> arguments = reply.arguments();
     const QDBusObjectPath handle =
         arguments.isEmpty() ? QDBusObjectPath() : arguments.first().value<QDBusObjectPath>();
     if (handle.path().isEmpty()) {
-        co_return PortalScreenshot{Outcome::failed, {},
-                                   QStringLiteral("the screenshot portal gave no request")};
+        co_return PortalScreenshot{
+            Outcome::failed, {}, QStringLiteral("the screenshot portal gave no request")};
     }
     // Portals older than the handle_token convention choose their own path.
     if (handle.path() != predicted && !listener.result()) {

@@ -1,12 +1,13 @@
 // kavro-share --screen: the portal path end to end against a test portal on the test's own
 // session bus, our region picker on the offscreen platform with events sent by the test, and
 // the whole capture in this process with the picker standing in for the portal.
+#include "hosts/share/screen_capture.h"
 #include "hosts/share/command_line.h"
 #include "hosts/share/region_picker.h"
-#include "hosts/share/screen_capture.h"
 #include "tests/capture/rendered_text.h"
 #include "tests/support/store_fixture.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -22,7 +23,6 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -61,7 +61,8 @@ std::vector<QueuedCapture> storedQueue() {
                 {QStringLiteral("get"), QStringLiteral("kavro_ext_pending_captures_v1")});
     EXPECT_TRUE(store.waitForFinished(30'000));
     std::vector<QueuedCapture> queue;
-    for (const QJsonValue& record : QJsonDocument::fromJson(store.readAllStandardOutput()).array()) {
+    for (const QJsonValue& record :
+         QJsonDocument::fromJson(store.readAllStandardOutput()).array()) {
         queue.push_back({record[QStringLiteral("text")].toString(),
                          record[QStringLiteral("destination")].toString()});
     }
@@ -87,13 +88,14 @@ QImage textPicture(const QStringList& lines) {
 // ---- The portal path, as a keyboard shortcut runs it -------------------------------------------
 
 class TestPortal {
-public:
+  public:
     explicit TestPortal(const QStringList& arguments) {
         process_.start(QStringLiteral(KAVRO_TEST_PORTAL), arguments);
-        ready_ = waitUntil(
-            [&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; },
-            10'000) &&
-                 process_.readLine().trimmed() == "ready";
+        ready_ =
+            waitUntil(
+                [&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; },
+                10'000) &&
+            process_.readLine().trimmed() == "ready";
     }
     ~TestPortal() {
         process_.kill();
@@ -101,7 +103,7 @@ public:
     }
     bool ready() const { return ready_; }
 
-private:
+  private:
     QProcess process_;
     bool ready_ = false;
 };
@@ -135,9 +137,9 @@ TEST(ScreenPortalTest, ThePortalsPictureIsRecognisedIntoTheQueuedNote) {
         store.provision();
         QTemporaryDir files;
         const QString picture = files.filePath(QStringLiteral("Screenshot.png"));
-        ASSERT_TRUE(
-            textPicture({QStringLiteral("Quarterly planning notes"), QStringLiteral("Ship the capture window")})
-                .save(picture));
+        ASSERT_TRUE(textPicture({QStringLiteral("Quarterly planning notes"),
+                                 QStringLiteral("Ship the capture window")})
+                        .save(picture));
         const QString record = files.filePath(QStringLiteral("call.json"));
         QStringList portalArguments{"--picture", picture, "--record", record};
         if (ownHandle) {
@@ -150,7 +152,8 @@ TEST(ScreenPortalTest, ThePortalsPictureIsRecognisedIntoTheQueuedNote) {
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         const auto queue = storedQueue();
         ASSERT_EQ(queue.size(), 1u);
-        EXPECT_TRUE(queue[0].text.startsWith(QStringLiteral("[OCR] "))) << queue[0].text.toStdString();
+        EXPECT_TRUE(queue[0].text.startsWith(QStringLiteral("[OCR] ")))
+            << queue[0].text.toStdString();
         EXPECT_TRUE(queue[0].text.contains(QStringLiteral("capture window")))
             << queue[0].text.toStdString();
         EXPECT_EQ(queue[0].destination, QStringLiteral("memory"));
@@ -199,7 +202,9 @@ TEST(ScreenPortalTest, WithoutAPictureNothingIsQueuedAndOneLineSaysWhy) {
          "kavro-share: cancelled (NSCocoaErrorDomain 3072)"},
         {"no portal on the bus", {}, noPortal},
         {"no session bus at all", {}, noPortal, false},
-        {"portal failed", {"--fail"}, "kavro-share: the screenshot portal could not take a screenshot"},
+        {"portal failed",
+         {"--fail"},
+         "kavro-share: the screenshot portal could not take a screenshot"},
         {"portal left", {"--leave"}, "kavro-share: the screenshot portal left the session bus"},
         {"not an image",
          {"--picture", notAnImage},
@@ -236,7 +241,8 @@ TEST(ScreenCommandLineTest, ScreenIsOneInputAmongTheOthers) {
 
     const auto twice = share::parseShareCommandLine({"--screen", "--screen"});
     ASSERT_TRUE(std::holds_alternative<share::CommandLineError>(twice));
-    EXPECT_EQ(std::get<share::CommandLineError>(twice).message, QStringLiteral("--screen given twice"));
+    EXPECT_EQ(std::get<share::CommandLineError>(twice).message,
+              QStringLiteral("--screen given twice"));
 }
 
 // ---- Our picker, offscreen ----------------------------------------------------------------------
@@ -337,7 +343,8 @@ share::ScreenSources pickerOnly(QImage screen) {
         co_return share::PortalScreenshot{share::PortalScreenshot::Outcome::unavailable, {}, {}};
     };
     sources.freeze = [screen] {
-        return std::vector<FrozenScreen>{{QRect(QPoint(0, 0), screen.deviceIndependentSize().toSize()), screen}};
+        return std::vector<FrozenScreen>{
+            {QRect(QPoint(0, 0), screen.deviceIndependentSize().toSize()), screen}};
     };
     return sources;
 }
@@ -348,7 +355,8 @@ void whenPickerShows(std::function<void(PickerOverlay*)> act) {
         PickerOverlay* overlay = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* candidate = qobject_cast<PickerOverlay*>(widget); candidate && candidate->isVisible()) {
+                if (auto* candidate = qobject_cast<PickerOverlay*>(widget);
+                    candidate && candidate->isVisible()) {
                     overlay = candidate;
                 }
             }
@@ -397,7 +405,8 @@ TEST(ScreenCaptureTest, EscapeInThePickerCancelsWithStatusOneAndQueuesNothing) {
     test::TemporaryStore store;
     store.provision();
     whenPickerShows([](PickerOverlay* overlay) { QTest::keyClick(overlay, Qt::Key_Escape); });
-    EXPECT_EQ(share::runScreenShare(screenCommit(), pickerOnly(coordinatePicture({400, 300}, 1))), 1);
+    EXPECT_EQ(share::runScreenShare(screenCommit(), pickerOnly(coordinatePicture({400, 300}, 1))),
+              1);
     EXPECT_TRUE(storedQueue().empty());
 }
 

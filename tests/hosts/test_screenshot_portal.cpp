@@ -43,11 +43,11 @@ class ScreenshotPortal : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
     Q_PROPERTY(uint version READ version)
 
-public:
+  public:
     explicit ScreenshotPortal(Behaviour behaviour) : behaviour_(std::move(behaviour)) {}
     uint version() const { return 2; }
 
-public slots:
+  public slots:
     QDBusObjectPath Screenshot(const QString& parentWindow, const QVariantMap& options) {
         if (!behaviour_.record.isEmpty()) {
             QJsonObject call = QJsonObject::fromVariantMap(options);
@@ -69,7 +69,7 @@ public slots:
         return QDBusObjectPath(path);
     }
 
-private:
+  private:
     void answer(const QString& path) {
         if (behaviour_.answer == Behaviour::Answer::leave) {
             QDBusConnection::sessionBus().unregisterService(
@@ -77,8 +77,8 @@ private:
             return;
         }
         if (!behaviour_.impostorPicture.isEmpty()) {
-            QDBusConnection impostor = QDBusConnection::connectToBus(
-                QDBusConnection::SessionBus, QStringLiteral("impostor"));
+            QDBusConnection impostor = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                                     QStringLiteral("impostor"));
             QDBusMessage fake = QDBusMessage::createSignal(
                 path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
             fake << uint(0)
@@ -139,8 +139,9 @@ int main(int argc, char** argv) {
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
     ScreenshotPortal portal(behaviour);
-    if (!bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
-                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties) ||
+    if (!bus.registerObject(
+            QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties) ||
         !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
         std::fprintf(stderr, "test_screenshot_portal: cannot own the portal's name\n");
         return 1;
