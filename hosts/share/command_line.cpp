@@ -23,7 +23,11 @@ std::variant<ShareInput, CommandLineError> positional(const QString& argument) {
         return ShareInput{ShareInput::Kind::url, argument};
     }
     const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
-    const QFileInfo file(path);
+    // A relative path is under the working directory, also when it starts with ':', which
+    // QFileInfo alone would take for one of Qt's embedded resources.
+    const QFileInfo file(path.startsWith(QLatin1Char('/'))
+                             ? path
+                             : QDir::currentPath() + QLatin1Char('/') + path);
     if (!file.exists()) {
         return CommandLineError{QStringLiteral("no such file, and not a URL: %1").arg(argument)};
     }

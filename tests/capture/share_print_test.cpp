@@ -145,6 +145,19 @@ TEST(ShareCommandLineTest, InputsKeepTheirOrderAndKind) {
         EXPECT_EQ(std::get<ShareCommand>(one).inputs[0], (ShareInput{Kind::file, clean}));
     }
 
+    // A relative name is a file in the working directory, even one that starts with ':' (not
+    // one of Qt's embedded resources).
+    writeFile(dir.filePath(":colon.txt"), "x");
+    const QString workingDirectory = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const auto colon = parseShareCommandLine({":colon.txt"});
+    const auto resource = parseShareCommandLine({":/qt-project.org"});
+    QDir::setCurrent(workingDirectory);
+    ASSERT_TRUE(std::holds_alternative<ShareCommand>(colon));
+    EXPECT_EQ(std::get<ShareCommand>(colon).inputs[0],
+              (ShareInput{Kind::file, QDir(dir.path()).filePath(":colon.txt")}));
+    EXPECT_TRUE(std::holds_alternative<CommandLineError>(resource));
+
     // After "--" everything is an input.
     const auto afterDashes = parseShareCommandLine({"--", "--print"});
     ASSERT_TRUE(std::holds_alternative<CommandLineError>(afterDashes));
