@@ -1,6 +1,10 @@
-// The widget extension's store paths against the floor they stand on: the same bytes read and
-// written with plain SQLite calls and parsed with the same JSON library, in the same run.
+// The store paths against the floors they stand on, in the same run: the same bytes read and
+// written with plain SQLite calls and parsed with the same JSON library; and the task completion
+// and capture append as they were before every read-modify-write became one transaction across
+// processes (each read and each write its own connection and statement, unguarded), so the
+// price of that guarantee shows as a ratio.
 #include "bench/support/realistic_snapshot.h"
+#include "share-extension/capture/pending_capture.h"
 #include "shared/shared_store.h"
 #include "tests/support/store_fixture.h"
 #include "widget-extension/actions/widget_actions.h"
@@ -60,6 +64,32 @@ void sqliteWrite(const std::string& file, const char* key, const QByteArray& byt
     sqlite3_close(db);
 }
 
+// A write as it was before: open, make sure of WAL and the table, upsert in autocommit, close.
+void unguardedWrite(const std::filesystem::path& file, const char* key, const QByteArray& bytes) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO kv (key, value) VALUES (?1, ?2) "
+                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                       -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+    sqlite3_bind_blob(st, 2, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+// The group domain, then always the private mirror, as writeData did.
+void unguardedWriteData(const Fixture& f, const char* key, const QByteArray& bytes) {
+    unguardedWrite(f.store.group().file(), key, bytes);
+    unguardedWrite(KavroSharedStore::standardDefaults().file(), key, bytes);
+}
+
 void BM_GetTimeline(benchmark::State& state) {
     Fixture f;
     KavroSnapshotTimelineProvider provider;
@@ -89,7 +119,7 @@ void BM_CompleteTask(benchmark::State& state) {
         if (!KavroSharedStore::writeData(f.snapshotBytes, snapshotKey)) std::abort();
         if (!KavroSharedStore::writeData("[]", queueKey)) std::abort();
         state.ResumeTiming();
-        CompleteWidgetTaskIntent(QStringLiteral(" task-1\n")).perform();
+        if (!CompleteWidgetTaskIntent(QStringLiteral(" task-1\n")).perform().ok()) std::abort();
     }
 }
 
@@ -113,8 +143,84 @@ void BM_CompleteTaskBaseline(benchmark::State& state) {
     }
 }
 
+// Task completion as it was: read the queue, write it to both domains, read the snapshot,
+// decode, edit, encode, write it to both domains; six connections, four commits.
+void BM_CompleteTaskUnguarded(benchmark::State& state) {
+    Fixture f;
+    const QString snapshotKey = QString::fromLatin1(KavroSharedStore::snapshotKey);
+    const char* queueKey = KavroSharedStore::completedTaskIDsKey;
+    const std::string group = f.store.group().file().string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!KavroSharedStore::writeData(f.snapshotBytes, snapshotKey)) std::abort();
+        if (!KavroSharedStore::writeData("[]", QString::fromLatin1(queueKey))) std::abort();
+        state.ResumeTiming();
+        const QByteArray queueBytes = sqliteRead(group, queueKey);
+        auto queue = nlohmann::json::parse(queueBytes.constBegin(), queueBytes.constEnd());
+        queue.push_back("task-1");
+        unguardedWriteData(f, queueKey, QByteArray::fromStdString(queue.dump()));
+        auto snapshot = decode(sqliteRead(group, KavroSharedStore::snapshotKey));
+        snapshot->topTasks.erase(snapshot->topTasks.begin());
+        snapshot->activeCount -= 1;
+        snapshot->updatedAt = QDateTime::currentDateTimeUtc();
+        unguardedWriteData(f, KavroSharedStore::snapshotKey, *encode(*snapshot));
+    }
+}
+
+// A full queue of forty captures, as the share extension meets it most of the time.
+QByteArray fullCaptureQueue() {
+    std::vector<KavroExtensionPendingCapture> queue;
+    for (int i = 0; i < maxPendingCaptures; ++i) {
+        queue.push_back({QUuid::createUuid(),
+                         QStringLiteral("A captured note, number %1, with a link "
+                                        "https://example.com/%1 in it.")
+                             .arg(i),
+                         KavroExtensionPendingCapture::Destination::inbox,
+                         QDateTime::fromSecsSinceEpoch(1741334709, Qt::UTC)});
+    }
+    return *encodePendingCaptures(queue);
+}
+
+void BM_AppendCapture(benchmark::State& state) {
+    Fixture f;
+    const QByteArray full = fullCaptureQueue();
+    const QString key = QString::fromLatin1(KavroSharedStore::pendingCapturesKey);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!KavroSharedStore::writeData(full, key)) std::abort();
+        state.ResumeTiming();
+        if (!enqueuePendingCapture(QStringLiteral("A new note"),
+                                   KavroExtensionPendingCapture::Destination::memory))
+            std::abort();
+    }
+}
+
+// Capture append as it was: read, decode, prepend, cap, encode, write to both domains.
+void BM_AppendCaptureUnguarded(benchmark::State& state) {
+    Fixture f;
+    const QByteArray full = fullCaptureQueue();
+    const char* key = KavroSharedStore::pendingCapturesKey;
+    const std::string group = f.store.group().file().string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!KavroSharedStore::writeData(full, QString::fromLatin1(key))) std::abort();
+        state.ResumeTiming();
+        auto queue = decodePendingCaptures(sqliteRead(group, key));
+        queue.insert(queue.begin(),
+                     {QUuid::createUuid(), QStringLiteral("A new note"),
+                      KavroExtensionPendingCapture::Destination::memory,
+                      QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC)});
+        queue.resize(maxPendingCaptures);
+        unguardedWriteData(f, key, *encodePendingCaptures(queue));
+        widgetkit::WidgetCenter::shared().reloadAllTimelines();
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_CompleteTaskUnguarded)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppendCaptureUnguarded)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppendCapture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetTimelineBaseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetTimeline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompleteTaskBaseline)->Unit(benchmark::kMicrosecond);
@@ -141,5 +247,8 @@ int main(int argc, char** argv) {
     };
     ratio("BM_GetTimeline", "BM_GetTimelineBaseline");
     ratio("BM_CompleteTask", "BM_CompleteTaskBaseline");
+    // The cross-process guarantee's price: at most 1.3 each.
+    ratio("BM_CompleteTask", "BM_CompleteTaskUnguarded");
+    ratio("BM_AppendCapture", "BM_AppendCaptureUnguarded");
     benchmark::Shutdown();
 }

@@ -13,6 +13,7 @@
 #include <random>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 namespace kavro::foundation {
 
@@ -20,7 +21,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A writer gives up after this long without any other writer committing: the one holding the
+// lock is stuck (or the host app holds it for too long). While others keep committing, the lock
+// is moving and waiting goes on, up to the absolute limit.
 constexpr std::chrono::milliseconds waitLimit{5000};
+constexpr std::chrono::milliseconds absoluteWaitLimit{120000};
 
 // SQLite's answers that mean "someone else has it right now" rather than "this cannot work".
 bool isTransient(int rc) {
@@ -48,7 +53,9 @@ namespace detail {
 struct Database {
     sqlite3* db = nullptr;
     std::filesystem::path file;
-    Clock::time_point waitingSince;
+    Clock::time_point waitingSince;  // the start of this wait
+    Clock::time_point lastProgress;  // the last time another writer was seen committing
+    std::optional<std::tuple<bool, std::uintmax_t, std::int64_t>> walSeen;
     std::minstd_rand random{std::random_device{}()};
     bool inTransaction = false;
 
@@ -102,16 +109,34 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 // Short naps with a little randomness: when many writers queue up behind one another, each
 // holds the lock for a millisecond or two, and SQLite's own back-off (naps of up to 100 ms)
 // would leave the lock idle most of the time and starve the unlucky.
+// What the write-ahead log looks like now: every commit appends to it (or starts it again), so
+// a change means that some writer got the lock and let it go.
+std::tuple<bool, std::uintmax_t, std::int64_t> walState(const std::filesystem::path& file) {
+    struct stat info {};
+    const std::string wal = file.string() + "-wal";
+    if (::stat(wal.c_str(), &info) != 0) {
+        return {false, 0, 0};
+    }
+    return {true, static_cast<std::uintmax_t>(info.st_size),
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
 int waitBriefly(void* context, int attempt) {
     auto* database = static_cast<Database*>(context);
     const Clock::time_point now = Clock::now();
+    const auto wal = walState(database->file);
     if (attempt == 0) {
         database->waitingSince = now;
+        database->lastProgress = now;
+    } else if (wal != database->walSeen) {
+        database->lastProgress = now;
     }
-    if (now - database->waitingSince >= waitLimit) {
+    database->walSeen = wal;
+    if (now - database->lastProgress >= waitLimit ||
+        now - database->waitingSince >= absoluteWaitLimit) {
         return 0;
     }
-    const int ceiling = std::min(attempt + 1, 8) * 250;
+    const int ceiling = std::min(attempt + 1, 8) * 500;
     std::uniform_int_distribution<int> nap(ceiling / 2, ceiling);
     std::this_thread::sleep_for(std::chrono::microseconds(nap(database->random)));
     return 1;

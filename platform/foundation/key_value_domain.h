@@ -113,7 +113,7 @@ public:
     StoreResult remove(const QString& key, bool* removed = nullptr) const;
 
     // Starts a write transaction (BEGIN IMMEDIATE), making the database and its table when
-    // needed. Waits for other writers for at most writerWaitLimit; check began().
+    // needed. Waits for other writers as writerWaitLimit() says; check began().
     Transaction begin() const;
 
     // Runs `edit` inside one write transaction and commits when it returns success; any failure
@@ -164,8 +164,9 @@ StoreResult KeyValueDomain::update(Edit&& edit) const {
     return transaction.commit();
 }
 
-// How long a writer waits for another writer before giving up with StoreError::busy, and a
-// reader for the rare moments when a reader must wait (a database being recovered).
+// How long a writer waits without seeing any other writer commit before it gives up with
+// StoreError::busy (while others keep committing it waits on, up to two minutes), and how long a
+// reader waits in the rare moments when a reader must (a database being recovered).
 std::chrono::milliseconds writerWaitLimit();
 
 // Makes `directory` and its missing parents with mode 0700. False, with the reason, when it

@@ -3,6 +3,7 @@
 #include "platform/foundation/trimming.h"
 #include "share-extension/capture/item_loading.h"
 #include "share-extension/capture/note_assembly.h"
+#include "share-extension/capture/pending_capture.h"
 #include "share-extension/capture/text_recognition.h"
 #include "share-extension/interface/payload_model.h"
 
@@ -85,7 +86,9 @@ QCoro::Task<> KavroSharePayloadModel::extractContent(
         }
     }
 
-    const QString note = assembleNote(textParts, ocrParts);
+    // A note longer than a capture holds is cut here already, so the editor shows what will be
+    // stored, and never has to lay out megabytes of text.
+    const QString note = limitedNote(assembleNote(textParts, ocrParts));
     const qint64 lines = countRecognisedLines(ocrParts);
     // One go, no suspension between the writes: a view never sees the note without its counters.
     setNoteText(note);

@@ -107,8 +107,12 @@ TEST_F(CaptureQueueTest, QueueIsCappedAtFortyNewestFirst) {
 }
 
 TEST_F(CaptureQueueTest, UnreadableStoredValueIsReplacedByTheNewRecord) {
+    QByteArray oneBadAmongMany = queueOf(39);
+    oneBadAmongMany.chop(1);
+    oneBadAmongMany += R"(,{"id":"0B0D6D2E-3C1F-4A57-9D53-0D1B8E3F5A61","text":"x",)"
+                       R"("destination":"inbox","createdAt":"2025-03-07T08:05:09.5Z"}])";
     for (const QByteArray& bad :
-         {QByteArray("not json"), QByteArray("{\"id\":1}"), QByteArray("\"text\""),
+         {oneBadAmongMany, QByteArray("not json"), QByteArray("{\"id\":1}"), QByteArray("\"text\""),
           QByteArray("[{\"id\":\"nope\",\"text\":\"x\",\"destination\":\"inbox\","
                      "\"createdAt\":\"2025-03-07T08:05:09Z\"}]")}) {
         store(bad);
@@ -116,6 +120,12 @@ TEST_F(CaptureQueueTest, UnreadableStoredValueIsReplacedByTheNewRecord) {
         const QJsonArray array = storedArray();
         ASSERT_EQ(array.size(), 1) << bad.toStdString();
         EXPECT_EQ(array[0].toObject()["text"].toString(), "only");
+        // What was there is kept aside, for the host app or a person to recover.
+        EXPECT_EQ(
+            KavroSharedStore::readData(QString::fromLatin1(KavroSharedStore::pendingCapturesKey) +
+                                       QStringLiteral(".unreadable"))
+                .value(),
+            bad);
     }
 }
 
@@ -179,4 +189,19 @@ TEST(PendingCaptureDestinationTest, RawValuesAreExactAndCaseSensitive) {
 }
 
 }  // namespace
+TEST_F(CaptureQueueTest, AVeryLongNoteIsCutWhereACharacterEndsAndMarked) {
+    // An emoji (two UTF-16 units) straddles the place where the cut would fall.
+    const qsizetype cut = maxNoteLength - noteCutMarker().size();
+    const QString note =
+        QString(cut - 1, QLatin1Char('a')) + QStringLiteral("😀") + QString(10000, QLatin1Char('b'));
+    ASSERT_TRUE(enqueuePendingCapture(note, Destination::inbox));
+    const QString stored = storedArray()[0].toObject()["text"].toString();
+    EXPECT_LE(stored.size(), maxNoteLength);
+    EXPECT_TRUE(stored.endsWith(noteCutMarker()));
+    EXPECT_EQ(stored.chopped(noteCutMarker().size()), QString(cut - 1, QLatin1Char('a')));
+
+    const QString fits(maxNoteLength, QLatin1Char('c'));
+    EXPECT_EQ(limitedNote(fits), fits);
+}
+
 }  // namespace kavro

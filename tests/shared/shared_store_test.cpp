@@ -10,6 +10,7 @@
 #include <fstream>
 
 using namespace kavro;
+using foundation::ReadResult;
 
 namespace {
 
@@ -130,4 +131,41 @@ TEST(StoreLock, IsOneLockForTheProcess) {
     EXPECT_EQ(&storeLock(), &storeLock());
     std::unique_lock held(storeLock());
     EXPECT_FALSE(storeLock().try_lock()) << "the lock is not recursive";
+}
+
+TEST_F(SharedStoreTest, ASnapshotAboveTheSizeLimitReadsAsUnreadableWithoutBeingLoaded) {
+    store.provision();
+    const QString snapshotKey = QString::fromLatin1(KavroSharedStore::snapshotKey);
+    auto snapshot = KavroWidgetSnapshot::empty();
+    snapshot.updatedAt = QDateTime::fromSecsSinceEpoch(1738310400, Qt::UTC);
+    snapshot.topTasks = {
+        {"t", QString(KavroSharedStore::maxSnapshotBytes, QLatin1Char('x')), "p", "d", false}};
+    ASSERT_TRUE(KavroSharedStore::writeData(*encode(snapshot), snapshotKey));
+
+    const ReadResult read =
+        KavroSharedStore::readData(snapshotKey, KavroSharedStore::maxSnapshotBytes);
+    EXPECT_TRUE(read.unreadable());
+    EXPECT_TRUE(read.bytes.isEmpty());
+    EXPECT_EQ(KavroSharedStore::loadSnapshot(), KavroWidgetSnapshot::empty());
+}
+
+TEST_F(SharedStoreTest, ReadsTellAbsentNotDataAndUnreadableApart) {
+    store.provision();
+    EXPECT_EQ(store.group().read(key).status, ReadResult::Status::absent) << "no file yet";
+    ASSERT_TRUE(store.group().setData("x", QStringLiteral("other")));
+    EXPECT_EQ(store.group().read(key).status, ReadResult::Status::absent);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(store.group().file().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO kv VALUES ('kavro_ext_completed_task_ids_v1', 'text')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const ReadResult text = store.group().read(key);
+    EXPECT_EQ(text.status, ReadResult::Status::notData);
+    EXPECT_EQ(text.bytes, QByteArray("text")) << "kept for whoever replaces it";
+
+    std::ofstream(store.group().file()) << "this is not a database";
+    EXPECT_TRUE(store.group().read(key).unreadable());
+    EXPECT_FALSE(store.group().setData("y", key)) << "never written over";
 }

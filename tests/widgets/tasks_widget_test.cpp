@@ -188,13 +188,16 @@ TEST(TasksWidgetMedium, SummaryShowsCountsAsStoredAndLinksToAskAndCapture) {
     EXPECT_DOUBLE_EQ(frames[0]->frame.width(), 112);
 }
 
-TEST(TasksWidgetMedium, ATaskLinkThatDoesNotParseDropsOnlyThatTitleBlock) {
+TEST(TasksWidgetMedium, AnIdWithSpacesAndBarsStillLinksToItsTask) {
     KavroWidgetSnapshot snapshot = tasksSnapshot(true, 3);
     snapshot.topTasks[1].id = QStringLiteral("bad id|with spaces");
     const ui::LayoutTree tree = tasksTree(snapshot, WidgetFamily::systemMedium);
-    EXPECT_EQ(findText(tree, "Task number 2"), nullptr);
-    EXPECT_NE(findText(tree, "Task number 1"), nullptr);
-    EXPECT_NE(findText(tree, "Task number 3"), nullptr);
+    EXPECT_NE(findText(tree, "Task number 2"), nullptr);
+    QStringList urls;
+    for (const ui::LaidOutNode* link : ui::findAll(tree.root, NodeKind::link))
+        urls.push_back(link->url->toString(QUrl::FullyEncoded));
+    EXPECT_TRUE(urls.contains(QStringLiteral("kavro://task/bad%20id%7Cwith%20spaces")))
+        << urls.join(' ').toStdString();
     const auto buttons = ui::findAll(tree.root, NodeKind::intentButton);
     ASSERT_EQ(buttons.size(), 3u);
     EXPECT_EQ(buttons[1]->intent->parameter, QStringLiteral("bad id|with spaces"));
