@@ -10,7 +10,8 @@
 // memory at most 1.2 times the command line's on every page.
 //
 // KAVRO_OCR_SEED picks another corpus (default 14); KAVRO_OCR_CORPUS_DIR keeps the pages and
-// both outputs there.
+// both outputs there; KAVRO_OCR_SHARE measures another kavro-share program (an earlier build,
+// to compare with) in place of this build's.
 
 #include "bench/capture/ocr_corpus.h"
 #include "bench/capture/ocr_metric.h"
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,10 +47,172 @@ struct Run {
     QString output;
 };
 
-// Runs a program to its end and measures it with wait4: CPU time (user and system) and peak
-// resident memory of that one process.
+// Programs are started by a small process forked before this one loads Qt and draws the corpus.
+// A process started from a large one inherits its peak resident memory: the kernel keeps the
+// larger of the old and the new peak across exec, so every program measured from here would
+// seem to need at least the memory of the hundred-odd megabytes of pages this process holds.
+class Launcher {
+public:
+    // Call first thing in main.
+    static void start() {
+        int requests[2];
+        int replies[2];
+        if (pipe(requests) != 0 || pipe(replies) != 0) {
+            std::perror("pipe");
+            std::exit(1);
+        }
+        const pid_t pid = fork();
+        if (pid < 0) {
+            std::perror("fork");
+            std::exit(1);
+        }
+        if (pid == 0) {
+            close(requests[1]);
+            close(replies[0]);
+            serve(requests[0], replies[1]);
+            _exit(0);
+        }
+        close(requests[0]);
+        close(replies[1]);
+        instance().requests_ = requests[1];
+        instance().replies_ = replies[0];
+    }
+
+    // Runs `argv` with exactly `env` to its end, its standard output into `outputFile`, and
+    // measures it with wait4: CPU time (user and system) and peak resident memory.
+    static bool run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                    const std::string& outputFile, double* cpuSeconds, double* peakMiB) {
+        std::string message;
+        const auto add = [&](const std::string& s) { message.append(s).push_back('\0'); };
+        add(std::to_string(argv.size()));
+        for (const auto& a : argv) {
+            add(a);
+        }
+        add(std::to_string(env.size()));
+        for (const auto& e : env) {
+            add(e);
+        }
+        add(outputFile);
+        const auto size = static_cast<uint32_t>(message.size());
+        if (!writeAll(instance().requests_, &size, sizeof size) ||
+            !writeAll(instance().requests_, message.data(), message.size())) {
+            return false;
+        }
+        Reply reply{};
+        if (!readAll(instance().replies_, &reply, sizeof reply)) {
+            return false;
+        }
+        *cpuSeconds = reply.cpuSeconds;
+        *peakMiB = reply.peakMiB;
+        return reply.ok != 0;
+    }
+
+private:
+    struct Reply {
+        int ok;
+        double cpuSeconds;
+        double peakMiB;
+    };
+
+    static Launcher& instance() {
+        static Launcher launcher;
+        return launcher;
+    }
+
+    static bool writeAll(int fd, const void* data, size_t size) {
+        const char* p = static_cast<const char*>(data);
+        while (size > 0) {
+            const ssize_t n = write(fd, p, size);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            p += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    static bool readAll(int fd, void* data, size_t size) {
+        char* p = static_cast<char*>(data);
+        while (size > 0) {
+            const ssize_t n = read(fd, p, size);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            p += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    static void serve(int requests, int replies) {
+        for (;;) {
+            uint32_t size = 0;
+            if (!readAll(requests, &size, sizeof size)) {
+                return;
+            }
+            std::string message(size, '\0');
+            if (!readAll(requests, message.data(), size)) {
+                return;
+            }
+            std::vector<std::string> fields;
+            for (size_t at = 0; at < message.size();) {
+                const size_t end = message.find('\0', at);
+                fields.push_back(message.substr(at, end - at));
+                at = end + 1;
+            }
+            size_t at = 0;
+            std::vector<char*> argp, envp;
+            const size_t argc = std::stoul(fields[at++]);
+            for (size_t i = 0; i < argc; ++i) {
+                argp.push_back(fields[at++].data());
+            }
+            argp.push_back(nullptr);
+            const size_t envc = std::stoul(fields[at++]);
+            for (size_t i = 0; i < envc; ++i) {
+                envp.push_back(fields[at++].data());
+            }
+            envp.push_back(nullptr);
+            const std::string& output = fields[at];
+
+            Reply reply{0, 0, 0};
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+            pid_t pid = 0;
+            const int spawned = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+            posix_spawn_file_actions_destroy(&actions);
+            if (spawned == 0) {
+                int status = 0;
+                rusage usage{};
+                while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+                }
+                const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+                reply.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                reply.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+                reply.peakMiB = usage.ru_maxrss / 1024.0;
+            }
+            if (!writeAll(replies, &reply, sizeof reply)) {
+                return;
+            }
+        }
+    }
+
+    int requests_ = -1;
+    int replies_ = -1;
+};
+
+// Runs a program to its end through the launcher and measures it.
 Run measure(const std::vector<std::string>& argv, const std::map<std::string, std::string>& set,
-            const std::vector<std::string>& unset) {
+            const std::vector<std::string>& unset, const QString& outputFile) {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry(*e);
@@ -67,55 +231,13 @@ Run measure(const std::vector<std::string>& argv, const std::map<std::string, st
     for (const auto& [name, value] : env) {
         envStrings.push_back(name + '=' + value);
     }
-    std::vector<char*> envp;
-    for (auto& s : envStrings) {
-        envp.push_back(s.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<std::string> args = argv;
-    std::vector<char*> argp;
-    for (auto& s : args) {
-        argp.push_back(s.data());
-    }
-    argp.push_back(nullptr);
-
-    int out[2];
     Run run;
-    if (pipe(out) != 0) {
-        return run;
+    run.ok = Launcher::run(argv, envStrings, outputFile.toStdString(), &run.cpuSeconds, &run.peakMiB);
+    QFile output(outputFile);
+    if (output.open(QIODevice::ReadOnly)) {
+        run.output = QString::fromUtf8(output.readAll());
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-        close(out[0]);
-        return run;
-    }
-    QByteArray bytes;
-    char buffer[65536];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
-        if (n > 0) {
-            bytes.append(buffer, n);
-        } else if (errno != EINTR) {
-            break;
-        }
-    }
-    close(out[0]);
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    run.peakMiB = usage.ru_maxrss / 1024.0;
-    run.output = QString::fromUtf8(bytes);
+    output.remove();
     return run;
 }
 
@@ -157,17 +279,19 @@ Evaluation evaluate() {
     QDir().mkpath(dir);
     QTemporaryDir data;  // kavro-share's data directory: never the user's store
 
+    const QString other = qEnvironmentVariable("KAVRO_OCR_SHARE");
+    const QString share = other.isEmpty() ? QStringLiteral(KAVRO_SHARE_BINARY) : other;
     Evaluation evaluation;
     for (CorpusPage& page : kavro::bench::generateCorpus(seedOk ? seed : 14)) {
         const QString file = dir + QLatin1Char('/') + page.name + QStringLiteral(".png");
         page.image.save(file);
         PageResult result;
         result.cliRun = measure({"tesseract", file.toStdString(), "-", "-l", "chi_sim+chi_tra+eng"},
-                                {{"OMP_THREAD_LIMIT", "1"}}, {});
-        result.oursRun = measure({KAVRO_SHARE_BINARY, "--print", file.toStdString()},
+                                {{"OMP_THREAD_LIMIT", "1"}}, {}, file + QStringLiteral(".out"));
+        result.oursRun = measure({share.toStdString(), "--print", file.toStdString()},
                                  {{"QT_QPA_PLATFORM", "offscreen"},
                                   {"XDG_DATA_HOME", data.path().toStdString()}},
-                                 {"OMP_THREAD_LIMIT"});
+                                 {"OMP_THREAD_LIMIT"}, file + QStringLiteral(".out"));
         const QString ours = recognisedText(result.oursRun.output);
         result.ours = kavro::bench::scoreText(page.truth, ours);
         result.cli = kavro::bench::scoreText(page.truth, result.cliRun.output);
@@ -255,6 +379,7 @@ void BM_Category(benchmark::State& state, const QString& category) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Launcher::start();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

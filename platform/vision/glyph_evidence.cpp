@@ -254,8 +254,8 @@ std::optional<double> LineGlyphs::bestMatchNear(const GlyphFont& font, char32_t 
     return best;
 }
 
-std::optional<size_t> bestReadingByGlyphs(const LineGlyphs& line,
-                                          const std::vector<ScriptReading>& readings) {
+std::optional<GlyphVote> compareReadingsByGlyphs(const LineGlyphs& line,
+                                                 const std::vector<ScriptReading>& readings) {
     if (readings.size() < 2 || !line.usable()) {
         return std::nullopt;
     }
@@ -274,8 +274,8 @@ std::optional<size_t> bestReadingByGlyphs(const LineGlyphs& line,
         alignments.push_back(alignTo(text.front(), text[r]));
     }
 
-    std::vector<double> match(readings.size(), 0.0);
-    bool differ = false;
+    GlyphVote vote;
+    vote.match.assign(readings.size(), 0.0);
     for (size_t k = 0; k < text.front().size(); ++k) {
         std::vector<const ReadSymbol*> tuple = {han.front()[k]};
         for (size_t r = 1; r < readings.size() && tuple.size() == r; ++r) {
@@ -309,14 +309,24 @@ std::optional<size_t> bestReadingByGlyphs(const LineGlyphs& line,
             continue;
         }
         for (size_t r = 0; r < readings.size(); ++r) {
-            match[r] += scores[r];
+            vote.match[r] += scores[r];
         }
-        differ = true;
+        ++vote.differing;
     }
-    if (!differ) {
+    if (vote.differing == 0) {
         return std::nullopt;
     }
-    return static_cast<size_t>(std::max_element(match.begin(), match.end()) - match.begin());
+    return vote;
+}
+
+std::optional<size_t> bestReadingByGlyphs(const LineGlyphs& line,
+                                          const std::vector<ScriptReading>& readings) {
+    const auto vote = compareReadingsByGlyphs(line, readings);
+    if (!vote) {
+        return std::nullopt;
+    }
+    return static_cast<size_t>(std::max_element(vote->match.begin(), vote->match.end()) -
+                               vote->match.begin());
 }
 
 std::optional<double> weakestGlyphMatch(const LineGlyphs& line, const ScriptReading& reading) {

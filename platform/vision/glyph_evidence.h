@@ -65,6 +65,17 @@ private:
     mutable std::vector<std::optional<QImage>> seen_;
 };
 
+// How well each reading's Han characters match the glyphs where the readings differ: the sum of
+// the matches per reading, over `differing` characters.
+struct GlyphVote {
+    std::vector<double> match;
+    int differing = 0;
+};
+
+// Nothing when the readings do not differ in a Han character or cannot be compared.
+std::optional<GlyphVote> compareReadingsByGlyphs(const LineGlyphs& line,
+                                                 const std::vector<ScriptReading>& readings);
+
 // The index of the reading whose Han characters, where the readings differ, match the glyphs
 // of the line best; nothing when they do not differ in a Han character or cannot be compared.
 std::optional<size_t> bestReadingByGlyphs(const LineGlyphs& line,

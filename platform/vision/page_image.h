@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <chrono>
 #include <vector>
 
 // How a picture is prepared for the text engine. The engine reads dark text on a light ground
@@ -11,6 +12,13 @@ namespace kavro::vision::detail {
 inline constexpr double kPreferredLineHeight = 32.0;
 inline constexpr double kMinimumScale = 0.5;
 inline constexpr double kMaximumScale = 4.0;
+
+// Recognition works on at most this many pixels: a larger picture is scaled down first. Twelve
+// million pixels keep a 4000×3000 photo and a 2560×1440 screen at full size.
+inline constexpr qint64 kMaximumPixels = 12'000'000;
+
+// Lines not read within this much time after a recognition started are left unread.
+inline constexpr std::chrono::seconds kRecognitionBudget{30};
 
 // An 8-bit grey copy, with transparent parts shown over white as a viewer would show them.
 QImage toGrayscale(const QImage& image);

@@ -2,13 +2,20 @@
 
 #include "platform/vision/glyph_evidence.h"
 #include "platform/vision/page_image.h"
+#include "platform/vision/text_lines.h"
 
 #include <leptonica/allheaders.h>
 #include <omp.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#include <QtMath>
+
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,7 +43,17 @@ enum class Script { han, latin };
 // its Simplified counterpart mostly below 0.5.
 constexpr double kPlainGlyphMatch = 0.6;
 
-constexpr double kLayoutScale = 1.5;
+// The height of a line's tall glyphs, in pixels, at which the models read best.
+constexpr double kReadingEm = 30.0;
+
+// A line whose glyphs favour one Chinese script by this much per differing character decides
+// for itself; below it, the page's evidence decides.
+constexpr double kClearScriptMargin = 0.08;
+
+// A reading of one or two characters below this confidence is a shape, not text; a reading
+// without a letter or a digit needs this much.
+constexpr float kLoneShapeConfidence = 0.6F;
+constexpr float kSignConfidence = 0.75F;
 
 Script scriptOf(const QString& model) {
     return model.startsWith(QLatin1String("chi_")) ? Script::han : Script::latin;
@@ -51,6 +68,10 @@ GlyphFont fontOf(const QString& model) {
         return {QStringLiteral("Noto Sans CJK TC"), QStringLiteral("zh-tw")};
     }
     return {QStringLiteral("Noto Sans"), QStringLiteral("en")};
+}
+
+bool isHanAt(const QString& text, qsizetype at) {
+    return text[at].script() == QChar::Script_Han;
 }
 
 bool containsHan(const QString& text) {
@@ -76,8 +97,8 @@ PixPtr toPix(const QImage& gray) {
     return pix;
 }
 
-// Chinese text puts full-width punctuation between ideographs; the Traditional model often
-// reads it as the ASCII sign, with a space after.
+// Chinese text puts full-width punctuation after ideographs; the models often read it as the
+// ASCII sign, with a space after.
 QString withChinesePunctuation(const QString& text) {
     static const QString ascii = QStringLiteral(",;:?!");
     static const QString fullWidth = QStringLiteral("\uFF0C\uFF1B\uFF1A\uFF1F\uFF01");
@@ -95,8 +116,12 @@ QString withChinesePunctuation(const QString& text) {
         while (after < out.size() && out[after] == QLatin1Char(' ')) {
             ++after;
         }
-        if (before == 0 || after == out.size() || !containsHan(out.mid(before - 1, 1)) ||
-            !containsHan(out.mid(after, 1))) {
+        // A sign next to an ideograph is set in the Chinese way (時間：07:05；數據); between Latin
+        // letters or digits it stays (10:00, Contact: 李).
+        const bool afterHan = before > 0 && isHanAt(out, before - 1);
+        const bool beforeHan = after < out.size() && isHanAt(out, after) &&
+                               !(before > 0 && out[before - 1].isLetter() && out[before - 1].unicode() < 0x80);
+        if (!afterHan && !beforeHan) {
             continue;
         }
         out.replace(before, after - before, fullWidth[sign]);
@@ -105,18 +130,84 @@ QString withChinesePunctuation(const QString& text) {
     return out;
 }
 
-QImage toImage(Pix* pix) {
-    QImage image(pixGetWidth(pix), pixGetHeight(pix), QImage::Format_Grayscale8);
-    const l_uint32* data = pixGetData(pix);
-    const int wordsPerLine = pixGetWpl(pix);
-    for (int y = 0; y < image.height(); ++y) {
-        const l_uint32* line = data + static_cast<ptrdiff_t>(y) * wordsPerLine;
-        uchar* target = image.scanLine(y);
-        for (int x = 0; x < image.width(); ++x) {
-            target[x] = static_cast<uchar>(GET_DATA_BYTE(line, x));
+bool isWide(QChar c);
+
+// A dash drawn between a time or a word and Chinese text reads as 一: a 一 that follows no
+// ideograph and stands before a space is the dash.
+QString withDashes(const QString& text) {
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out[i] != QChar(0x4E00) || (i > 0 && isWide(out[i - 1])) ||
+            (i + 1 < out.size() && out[i + 1] != QLatin1Char(' '))) {
+            continue;
+        }
+        out[i] = QChar(0x2014);
+        if (i > 0 && out[i - 1] != QLatin1Char(' ')) {
+            out.insert(i, QLatin1Char(' '));
+            ++i;
         }
     }
-    return image;
+    return out;
+}
+
+// An ideograph or a full-width sign: Chinese text sets no space between two of them.
+bool isWide(QChar c) {
+    return c.script() == QChar::Script_Han || (c.unicode() >= 0x3000 && c.unicode() <= 0x303F) ||
+           (c.unicode() >= 0xFF00 && c.unicode() <= 0xFFEF);
+}
+
+QString withoutSpacesBetweenWide(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char(' ') && !out.isEmpty() && isWide(out.back())) {
+            qsizetype next = i;
+            while (next < text.size() && text[next] == QLatin1Char(' ')) {
+                ++next;
+            }
+            if (next < text.size() && isWide(text[next])) {
+                i = next - 1;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// Parentheses around Chinese text are the full-width ones, set without spaces outside them:
+// （一）, 「」-style list numbers and asides. The models read them as the ASCII signs.
+QString withChineseParentheses(const QString& text) {
+    QString out = text;
+    for (qsizetype open = out.indexOf(QLatin1Char('(')); open >= 0;
+         open = out.indexOf(QLatin1Char('('), open + 1)) {
+        const qsizetype close = out.indexOf(QLatin1Char(')'), open + 1);
+        if (close < 0) {
+            break;
+        }
+        const QString inside = out.mid(open + 1, close - open - 1);
+        if (inside.contains(QLatin1Char('(')) || !containsHan(inside)) {
+            continue;
+        }
+        out[open] = QChar(0xFF08);
+        out[close] = QChar(0xFF09);
+        qsizetype after = close + 1;
+        while (after < out.size() && out[after] == QLatin1Char(' ')) {
+            ++after;
+        }
+        if (after < out.size() && isHanAt(out, after)) {
+            out.remove(close + 1, after - close - 1);
+        }
+        qsizetype before = open;
+        while (before > 0 && out[before - 1] == QLatin1Char(' ')) {
+            --before;
+        }
+        if (before > 0 && isHanAt(out, before - 1)) {
+            out.remove(before, open - before);
+            open = before;
+        }
+    }
+    return out;
 }
 
 QString lineText(const TextPtr& text) {
@@ -177,69 +268,604 @@ Engine& engine() {
     return *instance;
 }
 
-struct LineReading {
+// ---------------------------------------------------------------------------------------------
+// One record per line of the page, filled in phase by phase.
+
+struct Reading {
+    size_t model = 0;  // index into the settings' models
     RecognizedText text;
-    std::vector<ReadSymbol> symbols;
-    size_t model = 0;
+    std::vector<ReadSymbol> symbols;  // in pixels of the line's crop
 };
 
-// Reads the single line `line`, which stands at `origin` on the page, with `api`. Positions
-// come back in page coordinates.
-LineReading readLine(TessBaseAPI* api, Pix* line, QPoint origin) {
-    api->SetImage(line);
-    LineReading reading;
-    if (api->Recognize(nullptr) != 0) {
+struct PageLine {
+    TextSegment segment;  // where the line is on the working page
+    QImage crop;          // dark ink on white, scaled for reading
+    QPoint origin;        // the working-page pixel at the crop's top left corner
+    double scale = 1;     // crop pixels per working-page pixel
+    std::vector<Reading> readings;  // best first once ranked
+    // Evidence for the Chinese script: how much better the glyphs match the first model's
+    // reading than the other Chinese model's (positive: the first), per differing character.
+    std::optional<double> scriptMargin;
+    bool settled = false;  // the glyphs plainly show the first model's script
+    bool keep = true;
+};
+
+// The working page: the picture as grey, no larger than kMaximumPixels.
+struct Page {
+    QImage gray;
+    double scale = 1;  // working-page pixels per picture pixel
+};
+
+using Clock = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------------------------------------
+// Phase 1: the working page.
+
+Page preparePage(const QImage& image) {
+    Page page;
+    page.gray = toGrayscale(image);
+    const double pixels = static_cast<double>(page.gray.width()) * page.gray.height();
+    if (pixels > static_cast<double>(kMaximumPixels)) {
+        page.scale = std::sqrt(static_cast<double>(kMaximumPixels) / pixels);
+        page.gray = page.gray.scaled(qMax(1, qFloor(page.gray.width() * page.scale)),
+                                     qMax(1, qFloor(page.gray.height() * page.scale)),
+                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return page;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Phase 2: lines, each cropped as dark ink on white at the size the models read best.
+
+std::vector<PageLine> findLines(const Page& page) {
+    std::vector<PageLine> lines;
+    for (TextSegment& segment : findTextSegments(page.gray)) {
+        PageLine line;
+        line.scale = std::clamp(kReadingEm / segment.em, kMinimumScale, kMaximumScale);
+        const int margin = std::max(3, segment.em * 2 / 5);
+        QImage crop = normalisedSegment(page.gray, segment, margin);
+        if (std::abs(line.scale - 1.0) > 0.05) {
+            crop = crop.scaled(qMax(1, qRound(crop.width() * line.scale)),
+                               qMax(1, qRound(crop.height() * line.scale)), Qt::IgnoreAspectRatio,
+                               Qt::SmoothTransformation);
+        }
+        line.crop = std::move(crop);
+        line.origin = segment.box.topLeft() - QPoint(margin, margin);
+        line.segment = std::move(segment);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Phase 3: reading. Every line is read by the first model, then again by each further model
+// written in the script that reading shows: the other Chinese model for Han text whose glyphs do
+// not plainly settle it, the Latin model for text without Han.
+
+Reading readLine(TessBaseAPI* api, const QImage& crop, Clock::time_point deadline) {
+    Reading reading;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+        return reading;
+    }
+    PixPtr pix = toPix(crop);
+    api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    api->SetImage(pix.get());
+    tesseract::ETEXT_DESC monitor;
+    monitor.set_deadline_msecs(static_cast<int32_t>(std::min<long long>(left.count(), INT32_MAX)));
+    if (api->Recognize(&monitor) != 0) {
+        api->Clear();
         return reading;
     }
     std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
-    if (!it || it->Empty(tesseract::RIL_TEXTLINE)) {
-        return reading;
+    if (it && !it->Empty(tesseract::RIL_TEXTLINE)) {
+        QStringList parts;
+        float confidence = 0;
+        int count = 0;
+        do {
+            parts << lineText(TextPtr(it->GetUTF8Text(tesseract::RIL_TEXTLINE)));
+            confidence += it->Confidence(tesseract::RIL_TEXTLINE);
+            ++count;
+        } while (it->Next(tesseract::RIL_TEXTLINE));
+        reading.text = {parts.join(QLatin1Char(' ')), confidence / static_cast<float>(count) / 100.0F};
+        it->Begin();
+        do {
+            const TextPtr symbol(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+            int l = 0, t = 0, r = 0, b = 0;
+            if (!symbol || !it->BoundingBox(tesseract::RIL_SYMBOL, &l, &t, &r, &b)) {
+                continue;
+            }
+            const auto characters = QString::fromUtf8(symbol.get()).toUcs4();
+            if (characters.size() == 1) {
+                reading.symbols.push_back({characters.front(), QRect(QPoint(l, t), QPoint(r - 1, b - 1))});
+            }
+        } while (it->Next(tesseract::RIL_SYMBOL));
     }
-    QStringList parts;
-    float confidence = 0;
-    int lines = 0;
-    do {
-        parts << lineText(TextPtr(it->GetUTF8Text(tesseract::RIL_TEXTLINE)));
-        confidence += it->Confidence(tesseract::RIL_TEXTLINE);
-        ++lines;
-    } while (it->Next(tesseract::RIL_TEXTLINE));
-    reading.text = {parts.join(QLatin1Char(' ')),
-                    confidence / static_cast<float>(lines) / 100.0F};
-
-    it->Begin();
-    do {
-        const TextPtr symbol(it->GetUTF8Text(tesseract::RIL_SYMBOL));
-        int left = 0, top = 0, right = 0, bottom = 0;
-        if (!symbol || !it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom)) {
-            continue;
-        }
-        const auto characters = QString::fromUtf8(symbol.get()).toUcs4();
-        if (characters.size() == 1) {
-            reading.symbols.push_back(
-                {characters.front(),
-                 QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).translated(origin)});
-        }
-    } while (it->Next(tesseract::RIL_SYMBOL));
+    api->Clear();
     return reading;
 }
 
-std::vector<QRect> lineBoxes(TessBaseAPI* api) {
-    std::vector<QRect> boxes;
-    std::unique_ptr<tesseract::PageIterator> layout(api->AnalyseLayout());
-    if (layout && !layout->Empty(tesseract::RIL_TEXTLINE)) {
-        do {
-            int left = 0, top = 0, right = 0, bottom = 0;
-            if (layout->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) {
-                boxes.emplace_back(QPoint(left, top), QPoint(right - 1, bottom - 1));
+bool readWithModel(Engine& engine, const EngineSettings& settings, size_t model,
+                   std::vector<PageLine>& lines, const std::function<bool(const PageLine&)>& wanted,
+                   Clock::time_point deadline, QString* error) {
+    TessBaseAPI* api = nullptr;
+    for (PageLine& line : lines) {
+        if (!wanted(line) || Clock::now() >= deadline) {
+            continue;
+        }
+        if (!api) {
+            api = engine.model(settings.models[static_cast<qsizetype>(model)],
+                               settings.languageCorrection, error);
+            if (!api) {
+                return false;
             }
-        } while (layout->Next(tesseract::RIL_TEXTLINE));
+        }
+        Reading reading = readLine(api, line.crop, deadline);
+        reading.model = model;
+        if (model == 0 || !reading.text.string.isEmpty()) {
+            line.readings.push_back(std::move(reading));
+        }
     }
-    return boxes;
+    return true;
 }
 
-bool fitsScript(Script modelScript, Script primaryScript, const QString& firstReading) {
-    const bool han = containsHan(firstReading);
-    return modelScript == Script::han ? han : (!han && modelScript != primaryScript);
+// When every Han glyph of a line plainly is the character the first model read, in the shape
+// of its script, reading it in the other script cannot win; most lines of a page in one script
+// end here.
+void settleByGlyphs(const EngineSettings& settings, std::vector<PageLine>& lines) {
+    const QString& primary = settings.models.front();
+    if (scriptOf(primary) != Script::han) {
+        return;
+    }
+    for (PageLine& line : lines) {
+        if (line.readings.empty() || !containsHan(line.readings.front().text.string)) {
+            continue;
+        }
+        const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
+        const auto weakest = weakestGlyphMatch(glyphs, {line.readings.front().symbols, fontOf(primary)});
+        line.settled = weakest && *weakest >= kPlainGlyphMatch;
+    }
+}
+
+bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageLine>& lines,
+               Clock::time_point deadline, QString* error) {
+    if (!readWithModel(engine, settings, 0, lines, [](const PageLine&) { return true; }, deadline, error)) {
+        return false;
+    }
+    if (!settings.readEveryFittingModel) {
+        return true;
+    }
+    settleByGlyphs(settings, lines);
+    const Script primary = scriptOf(settings.models.front());
+    for (qsizetype m = 1; m < settings.models.size(); ++m) {
+        const Script script = scriptOf(settings.models[m]);
+        const auto fits = [&](const PageLine& line) {
+            if (line.settled || line.readings.empty() || line.readings.front().text.string.isEmpty()) {
+                return false;
+            }
+            const bool han = containsHan(line.readings.front().text.string);
+            return script == Script::han ? han : (!han && script != primary);
+        };
+        if (!readWithModel(engine, settings, static_cast<size_t>(m), lines, fits, deadline, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Phase 4: the Chinese script of each line. The models' confidence cannot tell the scripts
+// apart; the glyphs can. A line whose own glyphs say little (blurred, or only a character or
+// two that differ) follows the rest of the page.
+
+void settleScripts(const EngineSettings& settings, std::vector<PageLine>& lines) {
+    const auto isHanModel = [&](size_t model) {
+        return scriptOf(settings.models[static_cast<qsizetype>(model)]) == Script::han;
+    };
+    double pageEvidence = 0;
+    for (PageLine& line : lines) {
+        if (line.settled) {
+            pageEvidence += 1;
+            continue;
+        }
+        std::vector<size_t> han;
+        std::vector<ScriptReading> scripts;
+        for (size_t r = 0; r < line.readings.size(); ++r) {
+            const Reading& reading = line.readings[r];
+            if (isHanModel(reading.model) && containsHan(reading.text.string)) {
+                han.push_back(r);
+                scripts.push_back({reading.symbols, fontOf(settings.models[static_cast<qsizetype>(reading.model)])});
+            }
+        }
+        if (scripts.size() != 2 || han.front() != 0) {
+            continue;
+        }
+        const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
+        if (const auto vote = compareReadingsByGlyphs(glyphs, scripts)) {
+            line.scriptMargin = (vote->match[0] - vote->match[1]) / vote->differing;
+            pageEvidence += std::clamp(*line.scriptMargin / kClearScriptMargin, -1.0, 1.0);
+        }
+    }
+    for (PageLine& line : lines) {
+        if (line.settled || line.readings.size() < 2) {
+            continue;
+        }
+        const auto other = std::find_if(line.readings.begin() + 1, line.readings.end(), [&](const Reading& r) {
+            return isHanModel(r.model) && containsHan(r.text.string);
+        });
+        if (other == line.readings.end() || !containsHan(line.readings.front().text.string)) {
+            continue;
+        }
+        const double margin = line.scriptMargin.value_or(0.0);
+        const bool clear = std::abs(margin) >= kClearScriptMargin;
+        const bool firstWins = clear ? margin > 0 : pageEvidence >= 0;
+        if (!firstWins) {
+            std::rotate(line.readings.begin(), other, other + 1);
+        }
+        line.settled = true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Phase 5: ranking. Lines without Han put the more confident reading first; Chinese readings get
+// full-width punctuation between ideographs, and signs keep the shape they are drawn in.
+
+// Where each symbol of a reading stands in its text (-1 when it cannot be found): the symbols are
+// the text's characters in order, with spaces between words.
+std::vector<qsizetype> symbolPositions(const Reading& reading) {
+    std::vector<qsizetype> positions;
+    const QString& text = reading.text.string;
+    qsizetype from = 0;
+    for (const ReadSymbol& s : reading.symbols) {
+        const QString character = QString::fromUcs4(&s.character, 1);
+        const qsizetype at = text.indexOf(character, from);
+        positions.push_back(at);
+        if (at >= 0) {
+            from = at + character.size();
+        }
+    }
+    return positions;
+}
+
+int medianOf(std::vector<int> values) {
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// A small round mark halfway up the line's tall glyphs is a bullet when it starts the line and a
+// separator within it, whatever a model read it as (。, a full stop, a quote mark, o) or when it
+// read nothing there: a full stop and 。 sit on the baseline, quote marks at the top.
+void keepDrawnDots(Reading& reading, const PageLine& line) {
+    const TextSegment& segment = line.segment;
+    const int em = segment.em;
+    std::vector<int> tops, bottoms;
+    for (const Glyph& g : segment.glyphs) {
+        if (g.box.height() >= em * 6 / 10) {
+            tops.push_back(g.box.top());
+            bottoms.push_back(g.box.bottom());
+        }
+    }
+    if (tops.empty() || reading.text.string.isEmpty()) {
+        return;
+    }
+    const int top = medianOf(tops);
+    const int bottom = medianOf(bottoms);
+    QString& text = reading.text.string;
+    static const QString misread = QStringLiteral("。.·•・°*“”‘’'\"oO0,，、");
+    for (const Glyph& g : segment.glyphs) {
+        // The box holds the mark's edge, a pixel beyond its ink on every side.
+        const QRect& box = g.box;
+        const int inkWidth = box.width() - 2;
+        const int inkHeight = box.height() - 2;
+        if (inkHeight > em * 45 / 100 || inkWidth > em * 45 / 100 || inkWidth > inkHeight * 2 + 1 ||
+            inkHeight > inkWidth * 2 + 1) {
+            continue;
+        }
+        const double relative = (box.center().y() - top) / std::max(1.0, static_cast<double>(bottom - top));
+        if (relative < 0.3 || relative > 0.7) {
+            continue;
+        }
+        // A dot is filled; a small o is a ring.
+        const QPoint centre((box.center() - line.origin) * line.scale);
+        if (!line.crop.rect().contains(centre) || qGray(line.crop.pixel(centre)) > 128) {
+            continue;
+        }
+        const bool first = std::none_of(segment.glyphs.begin(), segment.glyphs.end(),
+                                        [&](const Glyph& other) { return other.box.right() < box.left(); });
+        const QChar drawn = first ? QChar(0x2022) : QChar(0x00B7);
+        const double x = (box.center().x() - line.origin.x()) * line.scale;
+        const double reach = em * line.scale * 0.5;
+        const std::vector<qsizetype> positions = symbolPositions(reading);
+        std::optional<size_t> at;
+        for (size_t i = 0; i < reading.symbols.size(); ++i) {
+            if (positions[i] >= 0 && std::abs(reading.symbols[i].box.center().x() - x) <= reach &&
+                (!at || std::abs(reading.symbols[i].box.center().x() - x) <
+                            std::abs(reading.symbols[*at].box.center().x() - x))) {
+                at = i;
+            }
+        }
+        if (at) {
+            const char32_t read = reading.symbols[*at].character;
+            const qsizetype p = positions[*at];
+            const bool alone = (p == 0 || text[p - 1].isSpace()) && (p + 1 == text.size() || text[p + 1].isSpace());
+            if (read <= 0xFFFF && misread.contains(QChar(static_cast<char16_t>(read))) &&
+                (alone || !QChar::isLetterOrNumber(read))) {
+                text[positions[*at]] = drawn;
+                reading.symbols[*at].character = drawn.unicode();
+            }
+            continue;
+        }
+        // Nothing was read there: the mark goes before the first symbol to its right.
+        qsizetype insertAt = text.size();
+        for (size_t i = 0; i < reading.symbols.size(); ++i) {
+            if (positions[i] >= 0 && reading.symbols[i].box.center().x() > x) {
+                insertAt = positions[i];
+                break;
+            }
+        }
+        if (first) {
+            text.insert(0, QStringLiteral("\u2022 "));
+        } else if (insertAt > 0 && insertAt < text.size()) {
+            while (insertAt > 0 && text[insertAt - 1].isSpace()) {
+                --insertAt;
+            }
+            text.insert(insertAt, QStringLiteral(" \u00B7"));
+        } else {
+            continue;
+        }
+        reading.symbols.push_back({drawn.unicode(), QRect(qRound(x), 0, 1, 1)});
+    }
+}
+
+// A comma or a quote mark read where the picture shows a mark on the baseline between
+// ideographs is the full-width comma: blurred, the two look alike.
+void keepLowCommas(Reading& reading) {
+    QString& text = reading.text.string;
+    double bandTop = 1e9, bandBottom = -1e9;
+    for (const ReadSymbol& s : reading.symbols) {
+        if (QChar::script(s.character) == QChar::Script_Han) {
+            bandTop = std::min<double>(bandTop, s.box.top());
+            bandBottom = std::max<double>(bandBottom, s.box.bottom());
+        }
+    }
+    if (bandBottom < bandTop) {
+        return;
+    }
+    static const QString marks = QStringLiteral("\u201C\u201D\u2018\u2019\"',");
+    qsizetype from = 0;
+    for (const ReadSymbol& s : reading.symbols) {
+        const qsizetype at = text.indexOf(QChar(s.character), from);
+        if (at < 0) {
+            continue;
+        }
+        from = at + 1;
+        if (!marks.contains(QChar(s.character)) || at == 0 || at + 1 >= text.size() ||
+            !isHanAt(text, at - 1) || !isHanAt(text, at + 1)) {
+            continue;
+        }
+        const double relative = (s.box.center().y() - bandTop) / std::max(1.0, bandBottom - bandTop);
+        if (relative > 0.6) {
+            text[at] = QChar(0xFF0C);
+        }
+    }
+}
+
+// In a word of capitals, a lower-case l is a capital I: "AI", "I/O", "API".
+QString withCapitalI(const QString& text) {
+    QString out = text;
+    qsizetype i = 0;
+    while (i < out.size()) {
+        if (!out[i].isLetter() || out[i].unicode() > 0x7F) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        int capitals = 0, ells = 0, others = 0;
+        while (end < out.size() && ((out[end].isLetter() && out[end].unicode() <= 0x7F) || out[end] == QLatin1Char('/'))) {
+            if (out[end] == QLatin1Char('l')) {
+                ++ells;
+            } else if (out[end].isUpper()) {
+                ++capitals;
+            } else if (out[end] != QLatin1Char('/')) {
+                ++others;
+            }
+            ++end;
+        }
+        if (ells > 0 && capitals > 0 && others == 0) {
+            for (qsizetype k = i; k < end; ++k) {
+                if (out[k] == QLatin1Char('l')) {
+                    out[k] = QLatin1Char('I');
+                }
+            }
+        }
+        i = end;
+    }
+    return out;
+}
+
+// The Chinese models know no word spacing and often run Latin words together ("Offthe"); where
+// the Latin model read the same characters, its spaces stand.
+void preferLatinSpacing(const EngineSettings& settings, std::vector<Reading>& readings) {
+    if (readings.size() < 2 ||
+        scriptOf(settings.models[static_cast<qsizetype>(readings.front().model)]) != Script::han) {
+        return;
+    }
+    const auto squeezed = [](QString text) { return text.remove(QLatin1Char(' ')); };
+    const QString first = squeezed(readings.front().text.string);
+    for (auto it = readings.begin() + 1; it != readings.end(); ++it) {
+        if (scriptOf(settings.models[static_cast<qsizetype>(it->model)]) == Script::latin &&
+            squeezed(it->text.string) == first) {
+            readings.front().text.string = it->text.string;
+            return;
+        }
+    }
+}
+
+// Characters the models read for a look-alike with full confidence, in context or alone: the
+// drawn shape decides between them, and the look-alike must match clearly better to win.
+constexpr double kLookAlikeMargin = 0.08;
+
+void keepLookAlikes(const EngineSettings& settings, Reading& reading, const PageLine& line,
+                    std::optional<LineGlyphs>& glyphs) {
+    static const std::vector<std::pair<char32_t, char32_t>> pairs = {
+        {U'\u5169', U'\u96E8'},  // 兩 → 雨
+        {U'\u96E8', U'\u5169'},  // 雨 → 兩
+    };
+    const QString& model = settings.models[static_cast<qsizetype>(reading.model)];
+    if (scriptOf(model) != Script::han) {
+        return;
+    }
+    const std::vector<qsizetype> positions = symbolPositions(reading);
+    for (size_t i = 0; i < reading.symbols.size(); ++i) {
+        ReadSymbol& symbol = reading.symbols[i];
+        for (const auto& [read, alike] : pairs) {
+            if (symbol.character != read || positions[i] < 0) {
+                continue;
+            }
+            if (!glyphs) {
+                glyphs.emplace(line.crop, QPoint(0, 0), line.scale);
+            }
+            if (!glyphs->usable()) {
+                return;
+            }
+            const int centre = symbol.box.center().x();
+            const auto asRead = glyphs->bestMatchNear(fontOf(model), read, centre);
+            const auto asAlike = glyphs->bestMatchNear(fontOf(model), alike, centre);
+            if (asRead && asAlike && *asAlike >= *asRead + kLookAlikeMargin) {
+                symbol.character = alike;
+                reading.text.string[positions[i]] = QChar(static_cast<char16_t>(alike));
+            }
+            break;
+        }
+    }
+}
+
+void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) {
+    for (PageLine& line : lines) {
+        auto& readings = line.readings;
+        const bool han = !readings.empty() && containsHan(readings.front().text.string);
+        if (!han) {
+            std::stable_sort(readings.begin(), readings.end(), [](const Reading& a, const Reading& b) {
+                return a.text.confidence > b.text.confidence;
+            });
+            preferLatinSpacing(settings, readings);
+        }
+        std::optional<LineGlyphs> glyphs;
+        for (Reading& reading : readings) {
+            keepLookAlikes(settings, reading, line, glyphs);
+            keepDrawnDots(reading, line);
+            keepLowCommas(reading);
+            if (settings.languageCorrection) {
+                if (scriptOf(settings.models[static_cast<qsizetype>(reading.model)]) == Script::han) {
+                    reading.text.string = withoutSpacesBetweenWide(withDashes(
+                        withChineseParentheses(withChinesePunctuation(reading.text.string))));
+                }
+                reading.text.string = withCapitalI(reading.text.string);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Phase 6: what is not text. A lone shape read as a letter or a sign with little confidence is
+// an icon, an avatar or a checkbox.
+
+void dropNonText(std::vector<PageLine>& lines) {
+    for (PageLine& line : lines) {
+        if (line.readings.empty() || line.readings.front().text.string.isEmpty()) {
+            line.keep = false;
+            continue;
+        }
+        const RecognizedText& best = line.readings.front().text;
+        const auto characters = best.string.toUcs4();
+        const bool lone = characters.size() <= 2;
+        bool word = false;
+        for (char32_t c : characters) {
+            word = word || QChar::isLetterOrNumber(c);
+        }
+        if ((lone && best.confidence < kLoneShapeConfidence) || (!word && best.confidence < kSignConfidence)) {
+            line.keep = false;
+            continue;
+        }
+        // A ring or a disc as tall as the text beside it, read as a round letter.
+        if (characters.size() == 1 && line.segment.glyphs.size() == 1) {
+            const QRect box = line.segment.box;
+            const double aspect = static_cast<double>(box.width()) / std::max(1, box.height());
+            static const QString round = QStringLiteral("OoQ0@©®○◯●eC");
+            if (aspect > 0.85 && aspect < 1.2 && round.contains(QChar(characters.front()))) {
+                line.keep = false;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Phase 7: the observations. Parts of one row that stand on the same band (a form's label and
+// its value, the cells of a table row) become one line; rows go top to bottom.
+
+std::vector<RecognizedLine> assemble(const Page& page, const QSize& pictureSize, std::vector<PageLine>& lines) {
+    std::vector<PageLine*> kept;
+    for (PageLine& line : lines) {
+        if (line.keep) {
+            kept.push_back(&line);
+        }
+    }
+    std::vector<std::vector<PageLine*>> rows;
+    std::vector<bool> used(kept.size(), false);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (used[i]) {
+            continue;
+        }
+        used[i] = true;
+        std::vector<PageLine*> row = {kept[i]};
+        const QRect a = kept[i]->segment.box;
+        for (size_t j = i + 1; j < kept.size(); ++j) {
+            const QRect b = kept[j]->segment.box;
+            const int tolerance = std::max(2, std::min(a.height(), b.height()) / 4);
+            if (!used[j] && std::abs(a.top() - b.top()) <= tolerance && std::abs(a.bottom() - b.bottom()) <= tolerance) {
+                used[j] = true;
+                row.push_back(kept[j]);
+            }
+        }
+        std::sort(row.begin(), row.end(), [](const PageLine* x, const PageLine* y) {
+            return x->segment.box.left() < y->segment.box.left();
+        });
+        rows.push_back(std::move(row));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) {
+        return x.front()->segment.box.top() < y.front()->segment.box.top();
+    });
+
+    std::vector<RecognizedLine> out;
+    const QRect picture(QPoint(0, 0), pictureSize);
+    for (const auto& row : rows) {
+        QRect box;
+        for (const PageLine* part : row) {
+            box = box.united(part->segment.box);
+        }
+        const QRect original = QRectF(box.x() / page.scale, box.y() / page.scale, box.width() / page.scale,
+                                      box.height() / page.scale).toAlignedRect().intersected(picture);
+        RecognizedLine line{original, {}};
+        if (row.size() == 1) {
+            for (const Reading& reading : row.front()->readings) {
+                line.readings.push_back(reading.text);
+            }
+        } else {
+            RecognizedText joined{{}, 1.0F};
+            for (const PageLine* part : row) {
+                const RecognizedText& text = part->readings.front().text;
+                if (!joined.string.isEmpty() &&
+                    !(isWide(joined.string.back()) && !text.string.isEmpty() && isWide(text.string.front()))) {
+                    joined.string += QLatin1Char(' ');
+                }
+                joined.string += text.string;
+                joined.confidence = std::min(joined.confidence, text.confidence);
+            }
+            line.readings.push_back(std::move(joined));
+        }
+        out.push_back(std::move(line));
+    }
+    return out;
 }
 
 }  // namespace
@@ -248,186 +874,25 @@ std::optional<std::vector<RecognizedLine>> recognizeLinesWithTesseract(
     const QImage& image, const EngineSettings& settings, QString* error) {
     Engine& state = engine();
     std::lock_guard lock(state.mutex);
+    const Clock::time_point deadline = Clock::now() + kRecognitionBudget;
 
     // The engine's OpenMP loops fight over the cores and run many times slower than one thread
     // does. OMP_THREAD_LIMIT only counts when set before the process starts; making parallel
     // regions inactive on this thread has the same effect from inside.
     omp_set_max_active_levels(0);
 
-    const qsizetype modelCount = settings.readEveryFittingModel ? settings.models.size() : 1;
-    TessBaseAPI* primary =
-        state.model(settings.models.front(), settings.languageCorrection, error);
-    if (!primary) {
+    if (!state.model(settings.models.front(), settings.languageCorrection, error)) {
         return std::nullopt;
     }
-
-    QImage gray = toGrayscale(image);
-    if (gray.width() < 3 || gray.height() < 3) {
-        return std::vector<RecognizedLine>{};
+    const Page page = preparePage(image);
+    std::vector<PageLine> lines = findLines(page);
+    if (!readLines(state, settings, lines, deadline, error)) {
+        return std::nullopt;
     }
-    if (hasDarkBackground(gray)) {
-        gray.invertPixels();
-    }
-    PixPtr pix = toPix(gray);
-
-    // Lay the page out once at its own size to learn how tall its lines are, then again larger,
-    // where small text separates into lines better; the lines are read at the size the models
-    // read best. The second layout is done at no more than kLayoutScale: beyond that it only
-    // costs time.
-    primary->SetPageSegMode(tesseract::PSM_AUTO);
-    primary->SetImage(pix.get());
-    std::vector<QRect> boxes = lineBoxes(primary);
-    std::vector<int> heights;
-    for (const QRect& box : boxes) {
-        heights.push_back(box.height());
-    }
-    double scale = scaleForLineHeights(std::move(heights));
-    if (boxes.empty() || std::abs(scale - 1.0) <= 0.1) {
-        scale = 1.0;
-    } else {
-        const double layoutScale = std::min(scale, kLayoutScale);
-        if (std::abs(layoutScale - 1.0) > 0.1) {
-            const auto factor = static_cast<l_float32>(layoutScale);
-            PixPtr layoutPix(pixScale(pix.get(), factor, factor));
-            primary->SetImage(layoutPix.get());
-            boxes = lineBoxes(primary);
-        }
-        const double toReading = scale / layoutScale;
-        for (QRect& box : boxes) {
-            box = QRectF(box.x() * toReading, box.y() * toReading, box.width() * toReading,
-                         box.height() * toReading)
-                      .toAlignedRect();
-        }
-    }
-    primary->Clear();
-
-    // Only the lines are scaled to the size the models read, not the whole page: most of a
-    // screenshot is not text.
-    const QRect source(0, 0, pixGetWidth(pix.get()), pixGetHeight(pix.get()));
-    struct Line {
-        PixPtr pix;     // the line with a margin, scaled
-        QPoint origin;  // where it stands on the scaled page
-    };
-    std::vector<std::optional<Line>> scaledLines(boxes.size());
-    const auto lineOf = [&](size_t i) -> const Line& {
-        if (!scaledLines[i]) {
-            const int margin = std::max(2, boxes[i].height() / 6);
-            const QRectF padded = boxes[i].adjusted(-margin, -margin, margin, margin);
-            const QRect from = QRectF(padded.x() / scale, padded.y() / scale,
-                                      padded.width() / scale, padded.height() / scale)
-                                   .toAlignedRect()
-                                   .intersected(source);
-            BOX* clip = boxCreate(from.x(), from.y(), from.width(), from.height());
-            PixPtr clipped(pixClipRectangle(pix.get(), clip, nullptr));
-            boxDestroy(&clip);
-            const auto factor = static_cast<l_float32>(scale);
-            PixPtr scaled(scale == 1.0 ? clipped.release()
-                                       : pixScale(clipped.get(), factor, factor));
-            scaledLines[i].emplace(Line{std::move(scaled),
-                                        QPoint(qRound(from.x() * scale), qRound(from.y() * scale))});
-        }
-        return *scaledLines[i];
-    };
-
-    // Every line is read by the first model, then again by each further model written in the
-    // script that reading shows. Reading the page with all models at once lets a Simplified
-    // page turn Traditional word by word, and choosing one model per page breaks pages that mix
-    // both scripts.
-    std::vector<std::vector<LineReading>> readings(boxes.size());
-    std::vector<std::optional<LineGlyphs>> glyphs(boxes.size());
-    std::vector<bool> settled(boxes.size(), false);
-    const auto glyphsOf = [&](size_t i) -> const LineGlyphs& {
-        if (!glyphs[i]) {
-            const Line& line = lineOf(i);
-            glyphs[i].emplace(toImage(line.pix.get()), line.origin, scale);
-        }
-        return *glyphs[i];
-    };
-    const QString& primaryModel = settings.models.front();
-    const Script primaryScript = scriptOf(primaryModel);
-    for (qsizetype m = 0; m < modelCount; ++m) {
-        TessBaseAPI* api = m == 0 ? primary : nullptr;
-        const Script script = scriptOf(settings.models[m]);
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            if (m > 0 && (settled[i] || readings[i].front().text.string.isEmpty() ||
-                          !fitsScript(script, primaryScript, readings[i].front().text.string))) {
-                continue;
-            }
-            if (!api) {
-                api = state.model(settings.models[m], settings.languageCorrection, error);
-                if (!api) {
-                    return std::nullopt;
-                }
-            }
-            // The layout has found the line already; finding it again would only cost time.
-            api->SetPageSegMode(tesseract::PSM_RAW_LINE);
-            const Line& line = lineOf(i);
-            LineReading reading = readLine(api, line.pix.get(), line.origin);
-            reading.model = static_cast<size_t>(m);
-            if (m == 0 || !reading.text.string.isEmpty()) {
-                readings[i].push_back(std::move(reading));
-            }
-        }
-        if (api) {
-            api->Clear();
-        }
-        if (m == 0 && primaryScript == Script::han) {
-            // When every Han glyph of a line plainly is the character the first model read, in
-            // the shape of its script, reading it in the other script cannot win; most lines
-            // of a page in one script end here.
-            for (size_t i = 0; i < boxes.size(); ++i) {
-                const LineReading& first = readings[i].front();
-                if (!containsHan(first.text.string)) {
-                    continue;
-                }
-                const auto weakest =
-                    weakestGlyphMatch(glyphsOf(i), {first.symbols, fontOf(primaryModel)});
-                settled[i] = weakest && *weakest >= kPlainGlyphMatch;
-            }
-        }
-    }
-
-    std::vector<RecognizedLine> lines;
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        auto& candidates = readings[i];
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [](const LineReading& a, const LineReading& b) {
-                             return a.text.confidence > b.text.confidence;
-                         });
-        // The models' confidence cannot tell the Chinese scripts apart; the glyphs can.
-        std::vector<size_t> han;
-        std::vector<ScriptReading> scripts;
-        for (size_t c = 0; c < candidates.size(); ++c) {
-            const QString& model = settings.models[static_cast<qsizetype>(candidates[c].model)];
-            if (scriptOf(model) == Script::han && containsHan(candidates[c].text.string)) {
-                han.push_back(c);
-                scripts.push_back({candidates[c].symbols, fontOf(model)});
-            }
-        }
-        if (scripts.size() > 1) {
-            if (const auto best = bestReadingByGlyphs(glyphsOf(i), scripts)) {
-                std::rotate(candidates.begin(),
-                            candidates.begin() + static_cast<std::ptrdiff_t>(han[*best]),
-                            candidates.begin() + static_cast<std::ptrdiff_t>(han[*best]) + 1);
-            }
-        }
-        if (settings.languageCorrection) {
-            for (auto& candidate : candidates) {
-                if (scriptOf(settings.models[static_cast<qsizetype>(candidate.model)]) ==
-                    Script::han) {
-                    candidate.text.string = withChinesePunctuation(candidate.text.string);
-                }
-            }
-        }
-        const QRectF original(boxes[i].x() / scale, boxes[i].y() / scale,
-                              boxes[i].width() / scale, boxes[i].height() / scale);
-        RecognizedLine line{original.toAlignedRect().intersected(image.rect()), {}};
-        for (auto& candidate : candidates) {
-            line.readings.push_back(std::move(candidate.text));
-        }
-        lines.push_back(std::move(line));
-    }
-    return lines;
+    settleScripts(settings, lines);
+    rankReadings(settings, lines);
+    dropNonText(lines);
+    return assemble(page, image.size(), lines);
 }
 
 }  // namespace kavro::vision::detail

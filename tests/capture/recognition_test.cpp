@@ -5,7 +5,10 @@
 #include "tests/capture/rendered_text.h"
 
 #include <QBuffer>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -109,6 +112,171 @@ TEST(TextRecognitionTest, KeepsTheScriptOfEachLine) {
             << c.name;
         EXPECT_FALSE(testing::hasSpaceBetweenIdeographs(*block)) << c.name;
     }
+}
+
+// A small screen for one failure class: text drawn in a face on a fill, on a page of its own
+// colour.
+struct Piece {
+    QString text;
+    QPointF topLeft;
+    int pixelSize;
+    QColor colour;
+    QString family = {};  // Noto Sans CJK SC when empty
+    QRectF fill = {};     // drawn behind the text when not empty
+    QColor fillColour = {};
+    bool bold = false;
+};
+
+QImage drawScene(QSize size, QColor page, const std::vector<Piece>& pieces) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(page);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const Piece& piece : pieces) {
+        if (!piece.fill.isEmpty()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(piece.fillColour);
+            painter.drawRoundedRect(piece.fill, 12, 12);
+        }
+        if (piece.text.isEmpty()) {
+            continue;
+        }
+        QFont font(piece.family.isEmpty() ? QStringLiteral("Noto Sans CJK SC") : piece.family);
+        font.setPixelSize(piece.pixelSize);
+        font.setBold(piece.bold);
+        painter.setFont(font);
+        painter.setPen(piece.colour);
+        painter.drawText(piece.topLeft + QPointF(0, QFontMetricsF(font).ascent()), piece.text);
+    }
+    return image;
+}
+
+// A photograph of `image`: out of focus, with sensor noise, saved as a JPEG of quality 50.
+QImage photographed(const QImage& image) {
+    QImage photo = image.scaled(image.width() * 2 / 3, image.height() * 2 / 3, Qt::IgnoreAspectRatio,
+                                Qt::SmoothTransformation)
+                       .scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) {
+            state = state * 1664525U + 1013904223U;
+            const int n = static_cast<int>(state >> 28) - 8;
+            row[x] = qRgb(std::clamp(qRed(row[x]) + n, 0, 255), std::clamp(qGreen(row[x]) + n, 0, 255),
+                          std::clamp(qBlue(row[x]) + n, 0, 255));
+        }
+    }
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPG", 50);
+    return QImage::fromData(buffer.data(), "JPG");
+}
+
+struct SceneCase {
+    const char* name;
+    QImage image;
+    QStringList expected;  // the block's lines; spaces next to Latin text may vary
+};
+
+// The classes of screen that came back empty, garbled or in the wrong script.
+TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
+    const QColor ink(0x1d, 0x1d, 0x1f);
+    const QString tc = QStringLiteral("Noto Sans CJK TC");
+    const QString serif = QStringLiteral("Noto Serif CJK SC");
+    const QString latin = QStringLiteral("Noto Sans");
+    const std::vector<SceneCase> cases = {
+        {"white text in blue bubbles on a dark window",
+         drawScene({460, 150}, QColor(0x1c, 0x1c, 0x1e),
+                   {{utf8("明天上午十点开会"), {204, 24}, 16, Qt::white, {}, {190, 12, 150, 44}, QColor(0x0a, 0x84, 0xff)},
+                    {utf8("好的，没问题"), {34, 88}, 16, Qt::white, {}, {20, 76, 126, 44}, QColor(0x3a, 0x3a, 0x3c)}}),
+         {utf8("明天上午十点开会"), utf8("好的，没问题")}},
+        {"a form row with a wide gap between label and value",
+         drawScene({640, 60}, Qt::white,
+                   {{utf8("電子郵件"), {20, 18}, 16, ink, tc},
+                    {utf8("li.wei@example.com"), {420, 18}, 16, QColor(0x6e, 0x6e, 0x73), latin}}),
+         {utf8("電子郵件 li.wei@example.com")}},
+        {"two lines of Traditional at 44 pixels",
+         drawScene({520, 160}, Qt::white,
+                   {{utf8("我們下週一再確認"), {20, 16}, 44, ink, tc},
+                    {utf8("會議紀要已經整理好了"), {20, 88}, 44, ink, tc}}),
+         {utf8("我們下週一再確認"), utf8("會議紀要已經整理好了")}},
+        {"a Song-style numbered list",
+         drawScene({360, 130}, Qt::white,
+                   {{utf8("一、学习计划"), {20, 14}, 20, ink, serif},
+                    {utf8("二、读书笔记"), {20, 52}, 20, ink, serif},
+                    {utf8("三、专注时间"), {20, 90}, 20, ink, serif}}),
+         {utf8("一、学习计划"), utf8("二、读书笔记"), utf8("三、专注时间")}},
+        {"bullets, separators and capitals",
+         drawScene({460, 130}, Qt::white,
+                   {{utf8("• 今日任务"), {20, 14}, 18, ink},
+                    {utf8("Alice · 10:00 · 已读"), {20, 52}, 18, ink},
+                    {utf8("Ask AI: summarize this page"), {20, 90}, 18, ink, latin}}),
+         {utf8("• 今日任务"), utf8("Alice · 10:00 · 已读"), utf8("Ask AI: summarize this page")}},
+        {"low-contrast grey on grey, dark on yellow",
+         drawScene({420, 130}, QColor(0x3a, 0x3a, 0x3a),
+                   {{utf8("Storage almost full"), {20, 16}, 18, QColor(0x8e, 0x8e, 0x8e), latin},
+                    {utf8("请在周五之前提交报告"), {32, 80}, 18, ink, {}, {20, 68, 220, 48}, QColor(0xff, 0xd6, 0x0a)}}),
+         {utf8("Storage almost full"), utf8("请在周五之前提交报告")}},
+        {"badges: light text on a round and a pill fill, grey on a grey pill",
+         drawScene({300, 60}, QColor(0xf2, 0xf2, 0xf7),
+                   {{utf8("99+"), {30, 21}, 12, Qt::white, latin, {22, 16, 34, 26}, QColor(0xff, 0x3b, 0x30), true},
+                    {utf8("v2.4"), {126, 21}, 12, Qt::white, latin, {116, 16, 46, 26}, QColor(0x34, 0xa8, 0x53), true},
+                    {utf8("73"), {232, 21}, 12, QColor(0x8e, 0x8e, 0x93), latin, {224, 16, 32, 26}, QColor(0xdc, 0xdc, 0xe0), true}}),
+         {utf8("99+ v2.4 73")}},
+        {"a selection highlight over part of a line",
+         drawScene({420, 60}, QColor(0xf4, 0xf4, 0xf6),
+                   {{{}, {}, 0, {}, {}, {96, 12, 78, 34}, QColor(0xb4, 0xd5, 0xfe)},
+                    {utf8("我已經到樓下了 Notion"), {20, 16}, 18, ink, tc}}),
+         {utf8("我已經到樓下了 Notion")}},
+        {"full-width parentheses, a colon after Chinese, a dash after a time",
+         drawScene({420, 130}, Qt::white,
+                   {{utf8("（一）複習英語單詞"), {20, 14}, 18, ink, tc},
+                    {utf8("時間：07:05"), {20, 52}, 18, ink, tc},
+                    {utf8("11:35 — 下載完成"), {20, 90}, 18, ink, tc}}),
+         {utf8("（一）複習英語單詞"), utf8("時間：07:05"), utf8("11:35 — 下載完成")}},
+        {"a photographed Simplified page",
+         photographed(drawScene({520, 130}, QColor(0xf4, 0xf1, 0xea),
+                                {{utf8("这篇文章写得非常好"), {24, 18}, 24, ink},
+                                 {utf8("请记得把报告发给经理"), {24, 70}, 24, ink}})),
+         {utf8("这篇文章写得非常好"), utf8("请记得把报告发给经理")}},
+    };
+    for (const SceneCase& c : cases) {
+        const auto block = runTextRecognition(c.image);
+        ASSERT_TRUE(block.has_value()) << c.name;
+        EXPECT_EQ(withoutSpaces(*block), withoutSpaces(QStringLiteral("[OCR] ") + c.expected.join(QLatin1Char('\n'))))
+            << c.name;
+        EXPECT_FALSE(testing::hasSpaceBetweenIdeographs(*block)) << c.name;
+    }
+}
+
+TEST(TextRecognitionTest, EmptySpaceAndShapesGiveNothing) {
+    const QImage shapes = drawScene(
+        {600, 300}, QColor(0x1c, 0x1c, 0x1e),
+        {{{}, {}, 0, {}, {}, {20, 20, 200, 44}, QColor(0x0a, 0x84, 0xff)},
+         {{}, {}, 0, {}, {}, {300, 40, 260, 120}, QColor(0xe5, 0xe5, 0xea)},
+         {{}, {}, 0, {}, {}, {40, 200, 30, 30}, QColor(0x34, 0xa8, 0x53)}});
+    EXPECT_EQ(runTextRecognition(shapes), std::nullopt);
+}
+
+TEST(TextRecognitionTest, HugeImagesAreReadScaledDown) {
+    // Beyond the pixel limit the page is scaled down before anything else; a plain one has no
+    // text and costs little.
+    QImage plain(5000, 4000, QImage::Format_Grayscale8);
+    plain.fill(200);
+    EXPECT_EQ(runTextRecognition(plain), std::nullopt);
+
+    QImage page(4200, 3000, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        QFont font(QStringLiteral("Noto Sans CJK SC"));
+        font.setPixelSize(64);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(200, 400), utf8("请记得把报告发给经理"));
+    }
+    EXPECT_EQ(runTextRecognition(page), utf8("[OCR] 请记得把报告发给经理"));
 }
 
 TEST(ImageDecodingLimitTest, LargePicturesAreDecodedScaledDownToThePixelLimit) {

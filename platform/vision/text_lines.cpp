@@ -1,0 +1,526 @@
+#include "platform/vision/text_lines.h"
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+#include <optional>
+
+namespace kavro::vision::detail {
+namespace {
+
+// The least difference between a glyph and its background that is taken as text: low-contrast
+// grey on grey (about 3:1) differs by some 60 grey levels, anti-aliased small type by less.
+constexpr int kMinimumContrast = 24;
+
+// The least difference between a filled shape and the page around it: a light grey badge or a
+// pale selection on a white page.
+constexpr int kFillContrast = 12;
+
+// Beyond this difference a solid region is ink: the thick strokes of a large glyph, black on
+// white or white on black. Coloured badges, bubbles and highlights stay well inside it.
+constexpr int kMaximumFillContrast = 170;
+
+// Components shorter than this are pieces (dots, commas, the strokes of 二) that join a line
+// found from taller ones, never a line on their own.
+constexpr int kMinimumGlyphHeight = 6;
+
+// A line is cut where a gap is wider than this many ems: wider than the space after a full-width
+// comma (about 0.7 em), narrower than the space between a label and its value or two cells.
+constexpr double kSplitGap = 1.0;
+
+// Neighbours further apart than this are not on one line, whatever their band.
+constexpr double kJoinGap = 2.5;
+
+struct Component {
+    QRect box;
+    int pixels = 0;
+    bool seed = false;
+    bool frame = false;  // the outline of something else, never text
+};
+
+// The spread of each pixel's 3×3 neighbourhood, largest minus smallest grey level.
+std::vector<uchar> localRange(const QImage& gray) {
+    const int w = gray.width();
+    const int h = gray.height();
+    std::vector<uchar> rowMax(static_cast<size_t>(w) * h);
+    std::vector<uchar> rowMin(rowMax.size());
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = gray.constScanLine(y);
+        uchar* mx = rowMax.data() + static_cast<size_t>(y) * w;
+        uchar* mn = rowMin.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            const uchar a = row[std::max(0, x - 1)];
+            const uchar b = row[x];
+            const uchar c = row[std::min(w - 1, x + 1)];
+            mx[x] = std::max({a, b, c});
+            mn[x] = std::min({a, b, c});
+        }
+    }
+    std::vector<uchar> range(rowMax.size());
+    for (int y = 0; y < h; ++y) {
+        const size_t up = static_cast<size_t>(std::max(0, y - 1)) * w;
+        const size_t mid = static_cast<size_t>(y) * w;
+        const size_t down = static_cast<size_t>(std::min(h - 1, y + 1)) * w;
+        for (int x = 0; x < w; ++x) {
+            const uchar hi = std::max({rowMax[up + x], rowMax[mid + x], rowMax[down + x]});
+            const uchar lo = std::min({rowMin[up + x], rowMin[mid + x], rowMin[down + x]});
+            range[mid + x] = static_cast<uchar>(hi - lo);
+        }
+    }
+    return range;
+}
+
+int median(const std::vector<uchar>& values) {
+    std::array<size_t, 256> histogram{};
+    for (uchar v : values) {
+        ++histogram[v];
+    }
+    size_t seen = 0;
+    for (int v = 0; v < 256; ++v) {
+        seen += histogram[static_cast<size_t>(v)];
+        if (seen * 2 >= values.size()) {
+            return v;
+        }
+    }
+    return 255;
+}
+
+// A 3×3 box blur: photographs carry sensor noise and JPEG speckle that would otherwise count as
+// edges.
+QImage smoothed(const QImage& gray) {
+    QImage out(gray.size(), QImage::Format_Grayscale8);
+    const int w = gray.width();
+    const int h = gray.height();
+    for (int y = 0; y < h; ++y) {
+        const uchar* rows[3] = {gray.constScanLine(std::max(0, y - 1)), gray.constScanLine(y),
+                                gray.constScanLine(std::min(h - 1, y + 1))};
+        uchar* target = out.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const int l = std::max(0, x - 1);
+            const int r = std::min(w - 1, x + 1);
+            int sum = 0;
+            for (const uchar* row : rows) {
+                sum += row[l] + row[x] + row[r];
+            }
+            target[x] = static_cast<uchar>((sum + 4) / 9);
+        }
+    }
+    return out;
+}
+
+class DisjointSets {
+public:
+    int add() {
+        parent_.push_back(static_cast<int>(parent_.size()));
+        return parent_.back();
+    }
+    int find(int i) {
+        while (parent_[static_cast<size_t>(i)] != i) {
+            parent_[static_cast<size_t>(i)] = parent_[static_cast<size_t>(parent_[static_cast<size_t>(i)])];
+            i = parent_[static_cast<size_t>(i)];
+        }
+        return i;
+    }
+    void unite(int a, int b) {
+        a = find(a);
+        b = find(b);
+        if (a != b) {
+            parent_[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+        }
+    }
+
+private:
+    std::vector<int> parent_;
+};
+
+// The 8-connected components of the pixels of `mask` (a w×h map) that are set.
+std::vector<Component> components(const std::vector<uchar>& mask, int w, int h) {
+    struct Run {
+        int y, x0, x1, set;
+    };
+    std::vector<Run> runs;
+    DisjointSets sets;
+    size_t previousBegin = 0, previousEnd = 0;
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = mask.data() + static_cast<size_t>(y) * w;
+        const size_t begin = runs.size();
+        for (int x = 0; x < w;) {
+            if (!row[x]) {
+                ++x;
+                continue;
+            }
+            const int x0 = x;
+            while (x < w && row[x]) {
+                ++x;
+            }
+            Run run{y, x0, x - 1, sets.add()};
+            for (size_t p = previousBegin; p < previousEnd; ++p) {
+                if (runs[p].x1 >= x0 - 1 && runs[p].x0 <= run.x1 + 1) {
+                    sets.unite(runs[p].set, run.set);
+                }
+            }
+            runs.push_back(run);
+        }
+        previousBegin = begin;
+        previousEnd = runs.size();
+    }
+    std::vector<int> index(runs.size(), -1);
+    std::vector<Component> out;
+    for (const Run& run : runs) {
+        const int root = sets.find(run.set);
+        if (index[static_cast<size_t>(root)] < 0) {
+            index[static_cast<size_t>(root)] = static_cast<int>(out.size());
+            out.push_back({QRect(run.x0, run.y, run.x1 - run.x0 + 1, 1), 0, false});
+        }
+        Component& c = out[static_cast<size_t>(index[static_cast<size_t>(root)])];
+        c.box = c.box.united(QRect(run.x0, run.y, run.x1 - run.x0 + 1, 1));
+        c.pixels += run.x1 - run.x0 + 1;
+    }
+    return out;
+}
+
+// An outline around other things: a chat bubble, a button, a badge, a card. Its edge is a thin
+// ring, and it is wider than tall; a glyph's outline is either dense or about square.
+bool isFrame(const Component& c) {
+    const QRect& b = c.box;
+    if (b.height() < 12 || b.width() < b.height() * 3 / 2) {
+        return false;
+    }
+    const double density = static_cast<double>(c.pixels) / (static_cast<double>(b.width()) * b.height());
+    return density < 0.3;
+}
+
+// The edge of a filled shape: a badge, a button, a selection highlight, a bubble. Its inside,
+// away from any edge, is mostly of a grey other than the page around it; inside a glyph, or a
+// word whose edges have merged, the page shows between the strokes.
+bool isFillOutline(const Component& c, const std::vector<uchar>& edges, const QImage& gray) {
+    const QRect& b = c.box;
+    if (b.height() < 12 || b.width() < 12) {
+        return false;
+    }
+    const QRect outer = b.adjusted(-2, -2, 2, 2).intersected(gray.rect());
+    std::vector<uchar> around;
+    for (int y = outer.top(); y <= outer.bottom(); ++y) {
+        const uchar* row = gray.constScanLine(y);
+        for (int x = outer.left(); x <= outer.right(); ++x) {
+            if (!b.contains(x, y)) {
+                around.push_back(row[x]);
+            }
+        }
+    }
+    if (around.empty()) {
+        return false;
+    }
+    const int outside = median(around);
+    const int w = gray.width();
+    long interior = 0;
+    long differing = 0;
+    for (int y = b.top() + 1; y < b.bottom(); ++y) {
+        const uchar* row = gray.constScanLine(y);
+        const uchar* edge = edges.data() + static_cast<size_t>(y) * w;
+        for (int x = b.left() + 1; x < b.right(); ++x) {
+            if (!edge[x]) {
+                ++interior;
+                const int contrast = std::abs(row[x] - outside);
+                differing += contrast >= kFillContrast && contrast <= kMaximumFillContrast;
+            }
+        }
+    }
+    if (interior == 0 || differing * 10 < interior * 6) {
+        return false;
+    }
+    // A fill runs unbroken just inside its edge, where text keeps its distance; a glyph's strokes
+    // cross that ring with the page between them.
+    const int inset = std::max(3, std::min(b.width(), b.height()) / 8);
+    const QRect inner = b.adjusted(inset, inset, -inset, -inset);
+    if (inner.width() < 3 || inner.height() < 3) {
+        return false;
+    }
+    long ring = 0;
+    long filled = 0;
+    const auto visit = [&](int x, int y) {
+        ++ring;
+        const int contrast = std::abs(gray.constScanLine(y)[x] - outside);
+        filled += contrast >= kFillContrast && contrast <= kMaximumFillContrast;
+    };
+    for (int x = inner.left(); x <= inner.right(); ++x) {
+        visit(x, inner.top());
+        visit(x, inner.bottom());
+    }
+    for (int y = inner.top() + 1; y < inner.bottom(); ++y) {
+        visit(inner.left(), y);
+        visit(inner.right(), y);
+    }
+    return filled * 100 >= ring * 85;
+}
+
+int percentile(std::vector<int> values, double p) {
+    if (values.empty()) {
+        return 0;
+    }
+    const auto k = static_cast<std::ptrdiff_t>(p * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), values.begin() + k, values.end());
+    return values[static_cast<size_t>(k)];
+}
+
+struct Line {
+    QRect band;
+    std::vector<size_t> members;
+    std::vector<int> heights;
+    int em() const { return std::max(kMinimumGlyphHeight, percentile(heights, 0.75)); }
+};
+
+int verticalOverlap(const QRect& a, const QRect& b) {
+    return std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
+}
+
+// The grey level around `box` and of the strokes inside it; nothing when they hardly differ.
+std::optional<Glyph> measureGlyph(const QImage& gray, const QRect& box, int pad) {
+    const QRect outer = box.adjusted(-pad, -pad, pad, pad).intersected(gray.rect());
+    std::vector<uchar> ring;
+    std::vector<uchar> inside;
+    for (int y = outer.top(); y <= outer.bottom(); ++y) {
+        const uchar* row = gray.constScanLine(y);
+        for (int x = outer.left(); x <= outer.right(); ++x) {
+            (box.contains(x, y) ? inside : ring).push_back(row[x]);
+        }
+    }
+    if (ring.empty() || inside.empty()) {
+        return std::nullopt;
+    }
+    const int background = median(ring);
+    int darker = 0;
+    int lighter = 0;
+    for (uchar v : inside) {
+        darker += v + kMinimumContrast / 2 < background;
+        lighter += v > background + kMinimumContrast / 2;
+    }
+    std::sort(inside.begin(), inside.end());
+    const size_t tail = inside.size() / 20;
+    const int ink = darker >= lighter ? inside[tail] : inside[inside.size() - 1 - tail];
+    if (std::abs(ink - background) < kMinimumContrast) {
+        return std::nullopt;
+    }
+    return Glyph{box, background, ink};
+}
+
+}  // namespace
+
+std::vector<TextSegment> findTextSegments(const QImage& gray) {
+    const int w = gray.width();
+    const int h = gray.height();
+    if (w < 3 || h < 3) {
+        return {};
+    }
+    std::vector<uchar> range = localRange(gray);
+    int noise = median(range);
+    const QImage page = noise > 3 ? smoothed(gray) : gray;
+    if (noise > 3) {
+        range = localRange(page);
+        noise = median(range);
+    }
+    const int threshold = std::max(kMinimumContrast, 3 * noise + 8);
+    for (uchar& v : range) {
+        v = v >= threshold ? 1 : 0;
+    }
+    std::vector<Component> parts = components(range, w, h);
+    for (Component& c : parts) {
+        // A filled shape holds what is drawn on it; a solid blob of ink (a thick stroke of a large
+        // glyph) holds nothing.
+        c.frame = isFrame(c) || (isFillOutline(c, range, page) &&
+                                 std::any_of(parts.begin(), parts.end(), [&](const Component& other) {
+                                     return &other != &c && c.box.contains(other.box, true);
+                                 }));
+    }
+    range = {};
+
+    const int tallest = std::max(240, h / 3);
+    std::vector<size_t> seeds;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        Component& c = parts[i];
+        c.seed = c.box.height() >= kMinimumGlyphHeight && c.box.height() <= tallest && !c.frame;
+        if (c.seed) {
+            seeds.push_back(i);
+        }
+    }
+    std::sort(seeds.begin(), seeds.end(),
+              [&](size_t a, size_t b) { return parts[a].box.left() < parts[b].box.left(); });
+
+    // Seeds side by side on one band form lines.
+    std::vector<Line> lines;
+    for (size_t i : seeds) {
+        const QRect& box = parts[i].box;
+        Line* best = nullptr;
+        int bestOverlap = 0;
+        for (Line& line : lines) {
+            const QRect& last = parts[line.members.back()].box;
+            const int em = std::max(line.em(), box.height());
+            if (box.left() - last.right() > kJoinGap * em) {
+                continue;
+            }
+            const int reference = std::min(box.height(), line.band.height());
+            const int overlap = verticalOverlap(box, line.band);
+            const int taller = std::max(box.height(), line.em());
+            const int shorter = std::min(box.height(), line.em());
+            if (overlap * 2 >= reference && taller <= shorter * 5 / 2 && overlap > bestOverlap) {
+                best = &line;
+                bestOverlap = overlap;
+            }
+        }
+        if (!best) {
+            lines.push_back({box, {}, {}});
+            best = &lines.back();
+        }
+        best->members.push_back(i);
+        best->heights.push_back(box.height());
+        best->band = best->band.united(box);
+    }
+
+    // A "line" of short pieces inside the band of a line of much taller glyphs belongs to it:
+    // the flat strokes of large 一, 二 and 三, a dash in a headline. The band grows with every
+    // piece taken, so a numeral reaches the line through the 、 after it; the vertical reach
+    // stays that of the tall glyphs.
+    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.em() > b.em(); });
+    for (bool absorbed = true; absorbed;) {
+        absorbed = false;
+        for (size_t small = lines.size(); small-- > 0;) {
+            Line& piece = lines[small];
+            if (piece.members.empty()) {
+                continue;
+            }
+            for (size_t host = 0; host < small; ++host) {
+                Line& line = lines[host];
+                const int em = line.em();
+                const bool beside = piece.band.right() >= line.band.left() - em &&
+                                    piece.band.left() <= line.band.right() + em;
+                const bool within = piece.band.top() >= line.band.top() - em * 35 / 100 &&
+                                    piece.band.bottom() <= line.band.bottom() + em * 15 / 100;
+                if (!line.members.empty() && piece.em() * 2 <= em && beside && within) {
+                    line.members.insert(line.members.end(), piece.members.begin(), piece.members.end());
+                    line.band.setLeft(std::min(line.band.left(), piece.band.left()));
+                    line.band.setRight(std::max(line.band.right(), piece.band.right()));
+                    piece.members.clear();
+                    absorbed = true;
+                    break;
+                }
+            }
+        }
+    }
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const Line& l) { return l.members.empty(); }),
+                lines.end());
+
+    // Small pieces join the line whose band they lie in: punctuation, dots, 一 and the strokes of
+    // 二 and 三. A piece may reach the line through others (二 before 、 before the first tall
+    // glyph), so the band's reach grows sideways with every piece taken.
+    std::vector<size_t> loose;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Component& c = parts[i];
+        if (!c.seed && !c.frame && c.pixels >= 3) {
+            loose.push_back(i);
+        }
+    }
+    std::vector<QRect> reachBand(lines.size());
+    for (size_t l = 0; l < lines.size(); ++l) {
+        reachBand[l] = lines[l].band;
+    }
+    for (bool joined = true; joined && !loose.empty();) {
+        joined = false;
+        for (auto it = loose.begin(); it != loose.end();) {
+            const Component& c = parts[*it];
+            size_t best = lines.size();
+            int bestDistance = 0;
+            for (size_t l = 0; l < lines.size(); ++l) {
+                const int em = lines[l].em();
+                const QRect& band = reachBand[l];
+                const QRect reach = band.adjusted(-em, 0, em, 0)
+                                        .united(lines[l].band.adjusted(-em, -em * 35 / 100, em, em * 15 / 100));
+                const bool within = c.box.top() >= lines[l].band.top() - em * 35 / 100 &&
+                                    c.box.bottom() <= lines[l].band.bottom() + em * 15 / 100 &&
+                                    reach.contains(c.box);
+                if (!within || c.box.height() > em || c.box.width() > em * 5 / 2) {
+                    continue;
+                }
+                const int distance = std::max({0, band.left() - c.box.right(), c.box.left() - band.right()});
+                if (best == lines.size() || distance < bestDistance) {
+                    best = l;
+                    bestDistance = distance;
+                }
+            }
+            if (best == lines.size()) {
+                ++it;
+                continue;
+            }
+            lines[best].members.push_back(*it);
+            reachBand[best] = reachBand[best].united(QRect(c.box.left(), reachBand[best].top(), c.box.width(), 1));
+            it = loose.erase(it);
+            joined = true;
+        }
+    }
+
+    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+        return a.band.top() != b.band.top() ? a.band.top() < b.band.top() : a.band.left() < b.band.left();
+    });
+
+    std::vector<TextSegment> segments;
+    for (Line& line : lines) {
+        const int em = line.em();
+        std::sort(line.members.begin(), line.members.end(),
+                  [&](size_t a, size_t b) { return parts[a].box.left() < parts[b].box.left(); });
+        std::vector<std::vector<size_t>> pieces;
+        int right = 0;
+        for (size_t i : line.members) {
+            if (pieces.empty() || parts[i].box.left() - right > kSplitGap * em) {
+                pieces.emplace_back();
+                right = parts[i].box.right();
+            }
+            pieces.back().push_back(i);
+            right = std::max(right, parts[i].box.right());
+        }
+        for (const auto& piece : pieces) {
+            TextSegment segment;
+            segment.em = em;
+            const int pad = std::max(2, em / 6);
+            bool hasSeed = false;
+            for (size_t i : piece) {
+                hasSeed = hasSeed || parts[i].seed;
+                // A counter or a dot inside another glyph's box is drawn with that glyph.
+                const bool inside = std::any_of(piece.begin(), piece.end(), [&](size_t j) {
+                    return j != i && parts[j].box.contains(parts[i].box) && parts[j].box != parts[i].box;
+                });
+                if (inside) {
+                    continue;
+                }
+                if (auto glyph = measureGlyph(page, parts[i].box, pad)) {
+                    segment.glyphs.push_back(*glyph);
+                    segment.box = segment.box.united(glyph->box);
+                }
+            }
+            if (hasSeed && !segment.glyphs.empty()) {
+                segments.push_back(std::move(segment));
+            }
+        }
+    }
+    return segments;
+}
+
+QImage normalisedSegment(const QImage& gray, const TextSegment& segment, int margin) {
+    const QRect crop = segment.box.adjusted(-margin, -margin, margin, margin);
+    QImage out(crop.size(), QImage::Format_Grayscale8);
+    out.fill(255);
+    for (const Glyph& glyph : segment.glyphs) {
+        const QRect area = glyph.box.adjusted(-1, -1, 1, 1).intersected(gray.rect());
+        const int span = glyph.background - glyph.ink;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const uchar* source = gray.constScanLine(y);
+            uchar* target = out.scanLine(y - crop.top());
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const int v = std::clamp(255 * (source[x] - glyph.ink) / span, 0, 255);
+                uchar& t = target[x - crop.left()];
+                t = std::min<uchar>(t, static_cast<uchar>(v));
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace kavro::vision::detail

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+#include <vector>
+
+// Where the text of a page is, found without knowing its colours. Screens put text on fills of
+// every colour and polarity (white on a blue bubble, dark on yellow, grey on grey), at sizes from
+// captions to headlines; one threshold for the page cannot serve them all. Instead the page's
+// edges (a pixel whose 3×3 neighbourhood spans more than the page's noise) form components;
+// components of glyph size that stand side by side on one band form a line; a line is cut where
+// a gap is much wider than its letter spacing, so each part (a form's label and its value, the
+// cells of a table) is read alone and empty space is never read. Each glyph is then measured
+// against the background right around it, which gives its own polarity and contrast.
+namespace kavro::vision::detail {
+
+struct Glyph {
+    QRect box;
+    int background = 255;  // grey level around the glyph
+    int ink = 0;           // grey level of its strokes
+};
+
+// A run of glyphs on one band, read as one piece of text.
+struct TextSegment {
+    QRect box;
+    int em = 0;  // the height of its tall glyphs, in pixels
+    std::vector<Glyph> glyphs;
+};
+
+// The segments of an 8-bit grey page, top to bottom and left to right within a band.
+std::vector<TextSegment> findTextSegments(const QImage& gray);
+
+// The segment as dark ink on white: every glyph's pixels mapped from its own background (white)
+// to its own ink (black), everything else white. The crop covers `segment.box` grown by
+// `margin` on every side, in page pixels.
+QImage normalisedSegment(const QImage& gray, const TextSegment& segment, int margin);
+
+}  // namespace kavro::vision::detail
