@@ -4,6 +4,7 @@
 // processes (each read and each write its own connection and statement, unguarded), so the
 // price of that guarantee shows as a ratio.
 #include "bench/support/realistic_snapshot.h"
+#include "platform/widgetkit/widget_center.h"
 #include "share-extension/capture/pending_capture.h"
 #include "shared/shared_store.h"
 #include "tests/support/store_fixture.h"
@@ -241,7 +242,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* ours, const char* base) {
         if (reporter.medians.count(ours) && reporter.medians.count(base)) {
-            std::printf("%s: %.1f us, baseline %.1f us, ratio %.2f\n", ours, reporter.medians[ours],
+            std::printf("%s: %.1f us, %s %.1f us, ratio %.2f\n", ours, reporter.medians[ours], base,
                         reporter.medians[base], reporter.medians[ours] / reporter.medians[base]);
         }
     };

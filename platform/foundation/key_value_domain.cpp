@@ -107,7 +107,7 @@ struct StatementFinalizer {
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 // Short naps with a little randomness: when many writers queue up behind one another, each
-// holds the lock for a millisecond or two, and SQLite's own back-off (naps of up to 100 ms)
+// holds the lock for a few milliseconds, and SQLite's own back-off (naps of up to 100 ms)
 // would leave the lock idle most of the time and starve the unlucky.
 // What the write-ahead log looks like now: every commit appends to it (or starts it again), so
 // a change means that some writer got the lock and let it go.
@@ -136,7 +136,9 @@ int waitBriefly(void* context, int attempt) {
         now - database->waitingSince >= absoluteWaitLimit) {
         return 0;
     }
-    const int ceiling = std::min(attempt + 1, 8) * 500;
+    // Naps grow to 16 ms: a crowd of waiters that woke every millisecond would take the CPU
+    // from the writer they wait for.
+    const int ceiling = std::min(attempt + 1, 32) * 500;
     std::uniform_int_distribution<int> nap(ceiling / 2, ceiling);
     std::this_thread::sleep_for(std::chrono::microseconds(nap(database->random)));
     return 1;
@@ -335,6 +337,11 @@ KeyValueDomain::Transaction KeyValueDomain::begin() const {
     if (rc != SQLITE_OK && !isTransient(rc)) {
         return failed(StoreError::unusable, database->describe(rc));
     }
+    // A commit need not wait for the disk in WAL mode: the database stays whole through a crash
+    // or a power cut (which may take the last moments' commits with it, as a desktop's own
+    // settings store would), and a writer holds the lock for a fraction of the time, which is
+    // what keeps a crowd of writers on a busy machine from giving up.
+    database->exec("PRAGMA synchronous=NORMAL");
     rc = database->exec("BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) {
         return Transaction(nullptr, database->failure(rc));
