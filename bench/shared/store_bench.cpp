@@ -49,30 +49,18 @@ QByteArray sqliteRead(const std::string& file, const char* key) {
     return out;
 }
 
-// One plain write: open, upsert, close.
-void sqliteWrite(const std::string& file, const char* key, const QByteArray& bytes) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO kv (key, value) VALUES (?1, ?2) "
-                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                       -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
-    sqlite3_bind_blob(st, 2, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_STATIC);
-    sqlite3_step(st);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-}
-
-// A write as it was before: open, make sure of WAL and the table, upsert in autocommit, close.
-void unguardedWrite(const std::filesystem::path& file, const char* key, const QByteArray& bytes) {
+// One plain write: open, upsert, close. `asBefore` adds what every write did before edits became
+// transactions: make sure of WAL and the table first, and wait for other writers.
+void sqliteWrite(const std::string& file, const char* key, const QByteArray& bytes,
+                 bool asBefore = false) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value)",
-                 nullptr, nullptr, nullptr);
+    if (asBefore) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value)",
+                     nullptr, nullptr, nullptr);
+    }
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO kv (key, value) VALUES (?1, ?2) "
@@ -87,8 +75,8 @@ void unguardedWrite(const std::filesystem::path& file, const char* key, const QB
 
 // The group domain, then always the private mirror, as writeData did.
 void unguardedWriteData(const Fixture& f, const char* key, const QByteArray& bytes) {
-    unguardedWrite(f.store.group().file(), key, bytes);
-    unguardedWrite(KavroSharedStore::standardDefaults().file(), key, bytes);
+    sqliteWrite(f.store.group().file().string(), key, bytes, true);
+    sqliteWrite(KavroSharedStore::standardDefaults().file().string(), key, bytes, true);
 }
 
 void BM_GetTimeline(benchmark::State& state) {

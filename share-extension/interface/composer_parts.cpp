@@ -228,6 +228,13 @@ void ActivityIndicator::paintEvent(QPaintEvent*) {
     }
 }
 
+void useWorkAreaHeight(QWidget* widget) {
+    // The editor itself is framed between 120 and 200 points high; the padding adds 12.
+    widget->setMinimumHeight(120 + 12);
+    widget->setMaximumHeight(200 + 12);
+    widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
 EditorFrame::EditorFrame(QWidget* parent) : QWidget(parent), editor_(new QPlainTextEdit(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -249,10 +256,7 @@ EditorFrame::EditorFrame(QWidget* parent) : QWidget(parent), editor_(new QPlainT
                        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {"
                        " background: none; }")
             .arg(handle.name(QColor::HexArgb)));
-    // The editor itself is framed between 120 and 200 points high; the padding adds 12.
-    setMinimumHeight(120 + 12);
-    setMaximumHeight(200 + 12);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    useWorkAreaHeight(this);
 }
 
 void EditorFrame::paintEvent(QPaintEvent*) {

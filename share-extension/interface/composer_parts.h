@@ -120,6 +120,12 @@ private:
     QPlainTextEdit* editor_;
 };
 
+// Gives a widget the height the note editor's frame takes: the editor's 120 to 200 points plus
+// the frame's padding, growing with the window in between. The progress row that stands in the
+// editor's place while extracting takes the same height, so nothing around it moves when the
+// editor replaces it.
+void useWorkAreaHeight(QWidget* widget);
+
 // A text-only button in the secondary colour.
 class BorderlessButton : public QAbstractButton {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -76,9 +77,8 @@ KavroShareComposerView::KavroShareComposerView(std::shared_ptr<KavroSharePayload
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(18, 18, 18, 18);
     root->setSpacing(14);
-    // The content sits in the middle of the window when it is shorter than the window (while
-    // extracting); the editor takes the height otherwise.
-    root->addStretch();
+    // The content is pinned to the top: the work area (progress row or editor) takes the
+    // window's spare height, and any height beyond its maximum goes below the footer.
 
     // Header.
     auto* header = new QHBoxLayout;
@@ -105,7 +105,7 @@ KavroShareComposerView::KavroShareComposerView(std::shared_ptr<KavroSharePayload
     // Work area: the progress row while extracting, the editor afterwards.
     progressRow_ = new QWidget(this);
     progressRow_->setObjectName(QStringLiteral("progressRow"));
-    progressRow_->setMinimumHeight(110);
+    composer::useWorkAreaHeight(progressRow_);
     auto* progress = new QHBoxLayout(progressRow_);
     progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(8);
@@ -117,7 +117,7 @@ KavroShareComposerView::KavroShareComposerView(std::shared_ptr<KavroSharePayload
     progress->addWidget(indicator_);
     progress->addWidget(progressText_);
     progress->addStretch();
-    root->addWidget(progressRow_);
+    root->addWidget(progressRow_, 1);
 
     // The note editor goes here, below the progress row, made by the first build that shows it
     // (see showEditor).
@@ -241,8 +241,10 @@ void KavroShareComposerView::build() {
         const bool editorAppears = showEditor();
         showNote(content.noteText);
         if (editorAppears) {
-            // The note is what the user came to edit: put the cursor at its end.
+            // The note is what the user came to edit: the cursor goes to its end, ready for
+            // more, while the view opens at its first lines, which say what was shared.
             editor_->moveCursor(QTextCursor::End);
+            editor_->verticalScrollBar()->setValue(0);
             editor_->setFocus(Qt::OtherFocusReason);
         }
     } else if (editorFrame_ != nullptr) {

@@ -3,12 +3,15 @@
 #include "tests/interface/interface_support.h"
 #include "tests/support/store_fixture.h"
 
+#include <gtest/gtest.h>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace kavro {
 namespace {
@@ -281,6 +284,81 @@ TEST_F(ComposerTest, EverythingFitsTheWindowInBothLanguages) {
         EXPECT_LE(composer->minimumSizeHint().height(), 340) << english;
         EXPECT_LE(composer->minimumSizeHint().width(), 440) << english;
         EXPECT_LE(commit()->geometry().bottom(), 340 - 18) << english;
+    }
+}
+
+struct SteadyLayoutCase {
+    const char* name;
+    bool english;
+    qint64 sources;
+    qint64 lines;
+};
+
+class ComposerSteadyLayoutTest : public ComposerTest,
+                                 public ::testing::WithParamInterface<SteadyLayoutCase> {
+  protected:
+    // Where the parts the user's eye and pointer rest on sit in the window, once laid out, as
+    // "name x,y w×h".
+    std::vector<std::string> anchors() const {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        std::vector<std::string> places;
+        for (const char* name :
+             {"title", "subtitle", "cancelButton", "destinationPicker", "commitButton"}) {
+            const QWidget* widget = part<QWidget>(name);
+            const QPoint at = widget->mapTo(composer.get(), QPoint(0, 0));
+            places.push_back(QStringLiteral("%1 %2,%3 %4×%5")
+                                 .arg(QLatin1String(name))
+                                 .arg(at.x())
+                                 .arg(at.y())
+                                 .arg(widget->width())
+                                 .arg(widget->height())
+                                 .toStdString());
+        }
+        return places;
+    }
+};
+
+TEST_P(ComposerSteadyLayoutTest, HeaderAndButtonsStayPutWhenExtractionFinishes) {
+    const SteadyLayoutCase& c = GetParam();
+    test::publishLanguage(c.english);
+    show();
+    const std::vector<std::string> extracting = anchors();
+    EXPECT_EQ(part<QWidget>("title")->mapTo(composer.get(), QPoint(0, 0)).y(), 18)
+        << "the content starts at the top padding";
+    finishExtraction(QStringLiteral("Title\n\nhttps://example.com"), c.sources, c.lines);
+    EXPECT_EQ(anchors(), extracting);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ComposerSteadyLayoutTest,
+                         ::testing::Values(SteadyLayoutCase{"NoCountersEnglish", true, 0, 0},
+                                           SteadyLayoutCase{"NoCountersChinese", false, 0, 0},
+                                           SteadyLayoutCase{"CountersEnglish", true, 2, 5},
+                                           SteadyLayoutCase{"CountersChinese", false, 1, 12}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ComposerTest, ALongNoteOpensAtItsFirstLineWithTheCursorAtItsEnd) {
+    QStringList lines;
+    for (int i = 1; i <= 60; ++i) {
+        lines << QStringLiteral("Line %1 of a long shared note").arg(i);
+    }
+    const QString note = lines.join(u'\n');
+    // The note arrives while the window is up (a running extraction), or is ready before the
+    // window is first shown.
+    for (const bool readyBeforeShowing : {false, true}) {
+        model = std::make_shared<KavroSharePayloadModel>();
+        if (readyBeforeShowing) {
+            finishExtraction(note);
+        }
+        show();
+        if (!readyBeforeShowing) {
+            finishExtraction(note);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        const QScrollBar* scrollBar = editor()->verticalScrollBar();
+        EXPECT_GT(scrollBar->maximum(), 0) << readyBeforeShowing;
+        EXPECT_EQ(scrollBar->value(), 0) << readyBeforeShowing;
+        EXPECT_TRUE(editor()->textCursor().atEnd()) << readyBeforeShowing;
     }
 }
 
