@@ -147,15 +147,16 @@ TEST(ShareCommandLineTest, InputsKeepTheirOrderAndKind) {
 
     // A relative name is a file in the working directory, even one that starts with ':' (not
     // one of Qt's embedded resources).
-    writeFile(dir.filePath(":colon.txt"), "x");
+    // (Built by hand: QDir and QTemporaryDir take ":colon.txt" for a resource path too.)
+    const QString colonFile = dir.path() + "/:colon.txt";
+    writeFile(colonFile, "x");
     const QString workingDirectory = QDir::currentPath();
     QDir::setCurrent(dir.path());
     const auto colon = parseShareCommandLine({":colon.txt"});
     const auto resource = parseShareCommandLine({":/qt-project.org"});
     QDir::setCurrent(workingDirectory);
     ASSERT_TRUE(std::holds_alternative<ShareCommand>(colon));
-    EXPECT_EQ(std::get<ShareCommand>(colon).inputs[0],
-              (ShareInput{Kind::file, QDir(dir.path()).filePath(":colon.txt")}));
+    EXPECT_EQ(std::get<ShareCommand>(colon).inputs[0], (ShareInput{Kind::file, colonFile}));
     EXPECT_TRUE(std::holds_alternative<CommandLineError>(resource));
 
     // After "--" everything is an input.
