@@ -63,16 +63,16 @@ int main(int argc, char** argv) {
 
     switch (command.mode) {
         case Mode::print: {
-            // Headless: a GUI connection only when the clipboard must be read.
-            std::unique_ptr<QCoreApplication> app;
+            // Headless: a GUI connection only when the clipboard must be read. Otherwise the
+            // offscreen platform, since decoding an image can need fonts (text in an SVG).
             if (command.readsClipboard()) {
                 if (!hasDisplay()) {
                     return failure(QStringLiteral("no display, so no clipboard to share"));
                 }
-                app = std::make_unique<QGuiApplication>(argc, argv);
             } else {
-                app = std::make_unique<QCoreApplication>(argc, argv);
+                qputenv("QT_QPA_PLATFORM", "offscreen");
             }
+            QGuiApplication app(argc, argv);
             return kavro::share::runPrint(command);
         }
         case Mode::window: {

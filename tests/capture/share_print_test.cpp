@@ -117,6 +117,17 @@ TEST(SharePrintTest, PrintsTheNoteAndCountersAndQueuesNothing) {
     EXPECT_EQ(empty.out, "sources: 0\nocr lines: 0\n");
 }
 
+TEST(SharePrintTest, AnSvgWithTextIsReadWithoutADisplay) {
+    QTemporaryDir dir;
+    writeFile(dir.filePath("text.svg"),
+              R"(<svg xmlns="http://www.w3.org/2000/svg" width="480" height="120">)"
+              R"(<rect width="480" height="120" fill="white"/>)"
+              R"(<text x="16" y="72" font-size="48" fill="black">Hello SVG</text></svg>)");
+    const ShareRun run = runShare({"--print", dir.filePath("text.svg")}, {}, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("sources: 1")) << run.out.toStdString();
+}
+
 TEST(ShareCommandLineTest, InputsKeepTheirOrderAndKind) {
     QTemporaryDir dir;
     const QString file = dir.filePath("a b.txt");
