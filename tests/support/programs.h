@@ -12,13 +12,20 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointF>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace kavro::test {
 
@@ -90,6 +97,41 @@ inline ProgramResult runProgram(const char* program, const QStringList& args,
     process.write(input);
     process.closeWriteChannel();
     return finishProgram(process);
+}
+
+namespace programsdetail {
+
+inline void buttonCentres(const QJsonObject& node, std::map<QString, QPointF>& out) {
+    if (node[QStringLiteral("kind")].toString() == QLatin1String("intentButton")) {
+        const QJsonObject f = node[QStringLiteral("frame")].toObject();
+        out[node[QStringLiteral("intent")].toObject()[QStringLiteral("parameter")].toString()] =
+            QPointF(f[QStringLiteral("x")].toDouble() + f[QStringLiteral("width")].toDouble() / 2,
+                    f[QStringLiteral("y")].toDouble() + f[QStringLiteral("height")].toDouble() / 2);
+    }
+    for (const auto& child : node[QStringLiteral("children")].toArray()) {
+        buttonCentres(child.toObject(), out);
+    }
+}
+
+}  // namespace programsdetail
+
+// The centres (in points) of the intent buttons of the medium widget `kind` as it renders from
+// the current store, in the order of their parameters; `dir` takes the render's files.
+inline std::vector<QPointF> widgetButtonCentres(const QString& kind, const QTemporaryDir& dir) {
+    const QString tree = dir.filePath(kind + QStringLiteral(".json"));
+    runProgram("kavro-widgets", {"render", "--kind", kind, "--family", "medium", "--out",
+                                 dir.filePath(kind + QStringLiteral(".png")), "--tree", tree});
+    QFile file(tree);
+    file.open(QIODevice::ReadOnly);
+    std::map<QString, QPointF> centres;
+    programsdetail::buttonCentres(
+        QJsonDocument::fromJson(file.readAll()).object()[QStringLiteral("root")].toObject(),
+        centres);
+    std::vector<QPointF> points;
+    for (const auto& [parameter, point] : centres) {
+        points.push_back(point);
+    }
+    return points;
 }
 
 // Child-process setups, for the faults a store can meet. Each runs between fork and exec, so it

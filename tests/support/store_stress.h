@@ -74,36 +74,6 @@ inline QByteArray snapshotWith(int tasks, int habits) {
         .toJson(QJsonDocument::Compact);
 }
 
-// Centres of the intent buttons of a rendered widget, by their parameter.
-inline void buttonCentres(const QJsonObject& node, std::map<QString, QPointF>& out) {
-    if (node[QStringLiteral("kind")].toString() == QLatin1String("intentButton")) {
-        const QJsonObject f = node[QStringLiteral("frame")].toObject();
-        out[node[QStringLiteral("intent")].toObject()[QStringLiteral("parameter")].toString()] =
-            QPointF(f[QStringLiteral("x")].toDouble() + f[QStringLiteral("width")].toDouble() / 2,
-                    f[QStringLiteral("y")].toDouble() + f[QStringLiteral("height")].toDouble() / 2);
-    }
-    for (const auto& child : node[QStringLiteral("children")].toArray()) {
-        buttonCentres(child.toObject(), out);
-    }
-}
-
-inline std::vector<QPointF> buttons(const QString& kind, const QTemporaryDir& dir) {
-    const QString tree = dir.filePath(kind + QStringLiteral(".json"));
-    runProgram("kavro-widgets", {"render", "--kind", kind, "--family", "medium", "--out",
-                                 dir.filePath(kind + QStringLiteral(".png")), "--tree", tree});
-    QFile file(tree);
-    file.open(QIODevice::ReadOnly);
-    std::map<QString, QPointF> centres;
-    buttonCentres(
-        QJsonDocument::fromJson(file.readAll()).object()[QStringLiteral("root")].toObject(),
-        centres);
-    std::vector<QPointF> points;
-    for (const auto& [id, point] : centres) {
-        points.push_back(point);
-    }
-    return points;
-}
-
 inline bool exec(sqlite3* db, const std::string& sql) {
     return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
@@ -146,8 +116,8 @@ inline StressReport runStoreStress(const StressSize& size) {
         fault("the snapshot was not published");
         return report;
     }
-    const std::vector<QPointF> habitRows = buttons(QStringLiteral("habits"), dir);
-    const std::vector<QPointF> taskCircles = buttons(QStringLiteral("tasks"), dir);
+    const std::vector<QPointF> habitRows = widgetButtonCentres(QStringLiteral("habits"), dir);
+    const std::vector<QPointF> taskCircles = widgetButtonCentres(QStringLiteral("tasks"), dir);
     if (habitRows.size() < 2 || taskCircles.empty()) {
         fault("the widgets show no buttons");
         return report;

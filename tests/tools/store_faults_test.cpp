@@ -214,29 +214,11 @@ TEST(StoreFaultsReading, AReadOnlyMountStillShowsTheSnapshot) {
 TEST(StoreFaultsLocking, AWriteLockHeldPastTheWaitRefusesTheTickAndChangesNothing) {
     Seeded seeded;
     const auto habitsKey = QStringLiteral("kavro_ext_toggled_habit_ids_v1");
-    // The habit row to tap, from a render of the healthy store.
+    // A habit row to tap, from a render of the healthy store.
     QTemporaryDir dir;
-    ASSERT_EQ(
-        runProgram("kavro-widgets", {"render", "--kind", "habits", "--family", "medium", "--out",
-                                     dir.filePath("h.png"), "--tree", dir.filePath("h.json")})
-            .status,
-        0);
-    QFile treeFile(dir.filePath("h.json"));
-    treeFile.open(QIODevice::ReadOnly);
-    const QByteArray tree = treeFile.readAll();
-    std::function<std::optional<QPointF>(const QJsonObject&)> firstButton =
-        [&](const QJsonObject& node) -> std::optional<QPointF> {
-        if (node["kind"] == "intentButton") {
-            const QJsonObject f = node["frame"].toObject();
-            return QPointF(f["x"].toDouble() + f["width"].toDouble() / 2,
-                           f["y"].toDouble() + f["height"].toDouble() / 2);
-        }
-        for (const auto& child : node["children"].toArray()) {
-            if (auto found = firstButton(child.toObject())) return found;
-        }
-        return std::nullopt;
-    };
-    const auto row = firstButton(QJsonDocument::fromJson(tree).object()["root"].toObject());
+    const std::vector<QPointF> rows = widgetButtonCentres(QStringLiteral("habits"), dir);
+    ASSERT_FALSE(rows.empty());
+    const std::optional<QPointF> row = rows.front();
     ASSERT_TRUE(row);
 
     const QByteArray groupSnapshot = *seeded.store.group().data(snapshotKey);

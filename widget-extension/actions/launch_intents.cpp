@@ -13,12 +13,6 @@ QString kindWithSuffix(const char* suffix) {
     return QString::fromUtf8(config::bundleIdentifierPrefix) + QLatin1String(suffix);
 }
 
-// A request that could not be stored fails the intent, so the app is not opened without it.
-appintents::IntentResult intentResult(const KavroSharedStore::StoreResult& stored) {
-    return stored ? appintents::IntentResult::result()
-                  : appintents::IntentResult::failure(stored.message());
-}
-
 }  // namespace
 
 appintents::IntentResult LaunchKavroFocusControlIntent::perform() {

@@ -75,16 +75,16 @@ StoreResult editStoredSnapshot(Edit& edit, Change change) {
     return bytes ? edit.write(*bytes, name) : StoreResult::success();
 }
 
-appintents::IntentResult intentResult(const StoreResult& stored) {
-    return stored ? appintents::IntentResult::result()
-                  : appintents::IntentResult::failure(stored.message());
-}
-
 qint64 oneLessNotBelowZero(qint64 count) {
     return count <= 0 ? 0 : count - 1;
 }
 
 }  // namespace
+
+appintents::IntentResult intentResult(const StoreResult& stored) {
+    return stored ? appintents::IntentResult::result()
+                  : appintents::IntentResult::failure(stored.message());
+}
 
 StoreResult applyWidgetAction(const QString& id,
                               StoreResult (*record)(Edit& edit, const QString& id)) {

@@ -15,6 +15,10 @@ namespace kavro {
     const QString& id,
     KavroSharedStore::StoreResult (*record)(KavroSharedStore::Edit& edit, const QString& id));
 
+// An intent's result for a store write: a write that failed fails the intent, which keeps the
+// app from being opened without its request.
+appintents::IntentResult intentResult(const KavroSharedStore::StoreResult& stored);
+
 // Store edits, run inside KavroSharedStore::edit().
 // Queues the task id once, then drops its rows from the snapshot and lowers the counts.
 KavroSharedStore::StoreResult recordTaskCompletion(KavroSharedStore::Edit& edit, const QString& id);
