@@ -11,7 +11,8 @@
 //
 // KAVRO_OCR_SEED picks another corpus (default 14); KAVRO_OCR_CORPUS_DIR keeps the pages and
 // both outputs there; KAVRO_OCR_SHARE measures another kavro-share program (an earlier build,
-// to compare with) in place of this build's.
+// to compare with) in place of this build's; KAVRO_OCR_PAGES, a regular expression, measures only
+// the pages whose names it matches.
 
 #include "bench/capture/ocr_corpus.h"
 #include "bench/capture/ocr_metric.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -281,8 +283,12 @@ Evaluation evaluate() {
 
     const QString other = qEnvironmentVariable("KAVRO_OCR_SHARE");
     const QString share = other.isEmpty() ? QStringLiteral(KAVRO_SHARE_BINARY) : other;
+    const QRegularExpression only(qEnvironmentVariable("KAVRO_OCR_PAGES"));
     Evaluation evaluation;
     for (CorpusPage& page : kavro::bench::generateCorpus(seedOk ? seed : 14)) {
+        if (!only.match(page.name).hasMatch()) {
+            continue;
+        }
         const QString file = dir + QLatin1Char('/') + page.name + QStringLiteral(".png");
         page.image.save(file);
         PageResult result;

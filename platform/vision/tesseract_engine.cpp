@@ -10,6 +10,7 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#include <QRegularExpression>
 #include <QtMath>
 
 #include <algorithm>
@@ -131,6 +132,19 @@ QString withChinesePunctuation(const QString& text) {
 }
 
 bool isWide(QChar c);
+
+// The ideographic zero of a written-out year or number (二〇二六年): the models read its circle
+// as a Latin O or 0, beside the 〇 or in its place.
+QString withIdeographicZero(const QString& text) {
+    static const QRegularExpression doubled(QStringLiteral("[O0o] ?\u3007|\u3007 ?[O0o]"));
+    static const QRegularExpression between(
+        QStringLiteral("(?<=[\u3007\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341])[O0o]"
+                       "(?=[\u3007\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341])"));
+    QString out = text;
+    out.replace(doubled, QStringLiteral("\u3007"));
+    out.replace(between, QStringLiteral("\u3007"));
+    return out;
+}
 
 // A dash drawn between a time or a word and Chinese text reads as 一: a 一 that follows no
 // ideograph and stands before a space is the dash.
@@ -757,8 +771,8 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
             keepLowCommas(reading);
             if (settings.languageCorrection) {
                 if (scriptOf(settings.models[static_cast<qsizetype>(reading.model)]) == Script::han) {
-                    reading.text.string = withoutSpacesBetweenWide(withDashes(
-                        withChineseParentheses(withChinesePunctuation(reading.text.string))));
+                    reading.text.string = withoutSpacesBetweenWide(withDashes(withIdeographicZero(
+                        withChineseParentheses(withChinesePunctuation(reading.text.string)))));
                 }
                 reading.text.string = withCapitalI(reading.text.string);
             }

@@ -1,7 +1,11 @@
 #include "platform/vision/text_lines.h"
 
+#include <QtMath>
+
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <numeric>
 #include <optional>
 
@@ -31,11 +35,16 @@ constexpr double kSplitGap = 1.0;
 // Neighbours further apart than this are not on one line, whatever their band.
 constexpr double kJoinGap = 2.5;
 
+// A ring this far (in ems) ahead of the text after it is a control, not a letter. Measured between
+// edges, the space after a one-letter word is under 0.25 em; a checkbox keeps half an em or more.
+constexpr double kControlGap = 0.35;
+
 struct Component {
     QRect box;
     int pixels = 0;
     bool seed = false;
     bool frame = false;  // the outline of something else, never text
+    bool ring = false;   // a closed round outline with nothing inside (see isRing)
 };
 
 // The spread of each pixel's 3×3 neighbourhood, largest minus smallest grey level.
@@ -254,6 +263,41 @@ bool isFillOutline(const Component& c, const std::vector<uchar>& edges, const QI
     return filled * 100 >= ring * 85;
 }
 
+// A closed outline about as wide as tall with nothing inside: a checkbox, a radio button, an
+// avatar or a status dot (a filled disc's edge is such a ring as well). Letters have this shape
+// too (O, 〇, 口), so a ring is dropped only where it stands apart from the text after it.
+bool isRing(const Component& c, const std::vector<uchar>& edges, int w) {
+    const QRect& b = c.box;
+    if (b.height() < 8 || b.width() * 5 < b.height() * 4 || b.width() * 4 > b.height() * 5) {
+        return false;
+    }
+    // Nothing near the centre.
+    const QPointF centre = QRectF(b).center();
+    const double hollow = std::min(b.width(), b.height()) * 0.22;
+    for (int y = qFloor(centre.y() - hollow); y <= qCeil(centre.y() + hollow); ++y) {
+        for (int x = qFloor(centre.x() - hollow); x <= qCeil(centre.x() + hollow); ++x) {
+            if (std::hypot(x - centre.x(), y - centre.y()) <= hollow && b.contains(x, y) &&
+                edges[static_cast<size_t>(y) * w + x]) {
+                return false;
+            }
+        }
+    }
+    // Closed: every ray from the centre meets the outline.
+    const double reach = std::max(b.width(), b.height()) * 0.75;
+    for (int k = 0; k < 16; ++k) {
+        const double angle = k * std::numbers::pi / 8;
+        bool met = false;
+        for (double r = std::min(b.width(), b.height()) * 0.25; r <= reach && !met; r += 0.5) {
+            const QPoint p(qRound(centre.x() + r * std::cos(angle)), qRound(centre.y() + r * std::sin(angle)));
+            met = b.contains(p) && edges[static_cast<size_t>(p.y()) * w + p.x()];
+        }
+        if (!met) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int percentile(std::vector<int> values, double p) {
     if (values.empty()) {
         return 0;
@@ -331,6 +375,7 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                                  std::any_of(parts.begin(), parts.end(), [&](const Component& other) {
                                      return &other != &c && c.box.contains(other.box, true);
                                  }));
+        c.ring = !c.frame && isRing(c, range, w);
     }
     range = {};
 
@@ -475,6 +520,19 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
             }
             pieces.back().push_back(i);
             right = std::max(right, parts[i].box.right());
+        }
+        // A checkbox, a radio button or an avatar ahead of its label.
+        for (auto& piece : pieces) {
+            const Component& first = parts[piece.front()];
+            if (!first.ring || first.box.height() * 10 < em * 7) {
+                continue;
+            }
+            const auto next = std::find_if(piece.begin() + 1, piece.end(), [&](size_t i) {
+                return !first.box.contains(parts[i].box);
+            });
+            if (next == piece.end() || parts[*next].box.left() - first.box.right() >= kControlGap * em) {
+                piece.erase(piece.begin(), next);
+            }
         }
         for (const auto& piece : pieces) {
             TextSegment segment;

@@ -125,6 +125,7 @@ struct Piece {
     QRectF fill = {};     // drawn behind the text when not empty
     QColor fillColour = {};
     bool bold = false;
+    bool ring = false;  // the fill's circle outlined in fillColour, not filled
 };
 
 QImage drawScene(QSize size, QColor page, const std::vector<Piece>& pieces) {
@@ -133,7 +134,11 @@ QImage drawScene(QSize size, QColor page, const std::vector<Piece>& pieces) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     for (const Piece& piece : pieces) {
-        if (!piece.fill.isEmpty()) {
+        if (piece.ring) {
+            painter.setPen(QPen(piece.fillColour, 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(piece.fill);
+        } else if (!piece.fill.isEmpty()) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(piece.fillColour);
             painter.drawRoundedRect(piece.fill, 12, 12);
@@ -235,6 +240,12 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                     {utf8("時間：07:05"), {20, 52}, 18, ink, tc},
                     {utf8("11:35 — 下載完成"), {20, 90}, 18, ink, tc}}),
          {utf8("（一）複習英語單詞"), utf8("時間：07:05"), utf8("11:35 — 下載完成")}},
+        {"checkboxes and avatars ahead of their labels; 〇 inside a date",
+         drawScene({420, 150}, Qt::white,
+                   {{utf8("明天上午十点开会"), {46, 12}, 16, ink, {}, {20, 14, 16, 16}, QColor(0x8e, 0x8e, 0x93), false, true},
+                    {utf8("Review pull requests"), {56, 54}, 16, ink, latin, {20, 50, 26, 26}, QColor(0x34, 0xa8, 0x53)},
+                    {utf8("二〇二六年十二月"), {20, 104}, 18, ink}}),
+         {utf8("明天上午十点开会"), utf8("Review pull requests"), utf8("二〇二六年十二月")}},
         {"a photographed Simplified page",
          photographed(drawScene({520, 130}, QColor(0xf4, 0xf1, 0xea),
                                 {{utf8("这篇文章写得非常好"), {24, 18}, 24, ink},
