@@ -101,6 +101,9 @@ Decorator frame(FlexibleFrame frame);
 Decorator padding(EdgeInsets insets);
 Decorator padding(double length);
 Decorator padding(unsigned edges, double length);
+// Stacks serve children of a higher priority first (default 0), so that they get their
+// ideal length before the others share what is left.
+Decorator layoutPriority(int priority);
 
 // --- Layers ----------------------------------------------------------------------------
 // Drawn behind / in front of the child, offered exactly the child's size.
@@ -111,6 +114,9 @@ Decorator overlay(Element layer, Alignment alignment = Alignment::center());
 Decorator font(Font font);
 Decorator foregroundColor(Color color);
 Decorator lineLimit(std::optional<int> lines);
+// Lets texts shrink their font down to `factor` of its size to fit their lines before they
+// are cut; they never grow.
+Decorator minimumScaleFactor(double factor);
 // Strikes texts through in their own colour.
 Decorator strikethrough(bool active = true);
 

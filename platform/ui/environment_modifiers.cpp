@@ -1,6 +1,7 @@
 #include "platform/ui/element.h"
 #include "platform/ui/node.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace kavro::ui {
@@ -56,6 +57,12 @@ Decorator foregroundColor(Color color) {
 
 Decorator lineLimit(std::optional<int> lines) {
     return environmentChange([lines](Environment& environment) { environment.lineLimit = lines; });
+}
+
+Decorator minimumScaleFactor(double factor) {
+    const double bounded = std::clamp(factor, 0.01, 1.0);
+    return environmentChange(
+        [bounded](Environment& environment) { environment.minimumScaleFactor = bounded; });
 }
 
 Decorator strikethrough(bool active) {

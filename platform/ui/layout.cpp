@@ -70,6 +70,11 @@ LayoutTree layout(const Element& root, QSizeF proposal) {
     return tree;
 }
 
+QSizeF idealSize(const Element& element) {
+    LayoutContext context;
+    return element.node().fit(ProposedSize::ideal(), Environment(), context).size;
+}
+
 LayoutTree layoutWidget(const Element& content, QSizeF widgetSize, double contentMargin) {
     LayoutContext context;
     const Environment environment;

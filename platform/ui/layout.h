@@ -62,6 +62,9 @@ struct TextContent {
     bool strikethrough = false;
     std::vector<TextLine> lines;
     bool truncated = false;
+    // The factor the glyphs are drawn at, below 1 when the text shrank to fit (the line
+    // height stays that of `font`).
+    double scale = 1;
 };
 
 struct SymbolContent {
@@ -111,6 +114,10 @@ LayoutTree layout(const Element& root, QSizeF proposal);
 // Lays out a widget of `widgetSize`: the content is offered the size less `contentMargin` on
 // every side and centred there; its container background, if any, covers the whole widget.
 LayoutTree layoutWidget(const Element& content, QSizeF widgetSize, double contentMargin);
+
+// The size `element` takes when offered no constraint: a text on its longest line, a stack
+// with every child at its own ideal size. For views that line columns up across rows.
+QSizeF idealSize(const Element& element);
 
 // Every node of `kind` under `node` (itself included), in painting order.
 std::vector<const LaidOutNode*> findAll(const LaidOutNode& node, NodeKind kind);

@@ -28,6 +28,7 @@ std::size_t Environment::sizeDigest() const {
     mix(seed, static_cast<std::size_t>(font.design));
     mix(seed, font.hasMonospacedDigits ? 1 : 0);
     mix(seed, lineLimit ? static_cast<std::size_t>(*lineLimit) + 1 : 0);
+    mix(seed, std::hash<double>{}(minimumScaleFactor));
     mix(seed, stackAxis ? static_cast<std::size_t>(*stackAxis) + 1 : 0);
     return seed;
 }

@@ -21,6 +21,8 @@ struct Environment {
     Font font = Font::body();
     Color foreground = Color::white();
     std::optional<int> lineLimit;
+    // How far a text may shrink its font to fit its lines before it is cut (1: not at all).
+    double minimumScaleFactor = 1;
     bool strikethrough = false;
     // The axis of the stack this node sits in directly; spacers grow along it.
     std::optional<Axis> stackAxis;

@@ -60,7 +60,9 @@ void paintShape(QPainter& painter, const ShapeContent& shape, const QRectF& fram
 
 void paintText(QPainter& painter, const TextContent& text, const QRectF& frame, double scale) {
     PainterState state(painter);
-    painter.setFont(qtFont(text.font, text.strikethrough));
+    Font drawn = text.font;
+    drawn.pointSize *= text.scale;
+    painter.setFont(qtFont(drawn, text.strikethrough));
     painter.setPen(text.color.toQColor());
     for (const TextLine& line : text.lines) {
         if (line.text.isEmpty()) continue;

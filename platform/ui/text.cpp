@@ -4,6 +4,7 @@
 #include "platform/ui/string_table.h"
 
 #include <QFontMetricsF>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
@@ -23,6 +24,7 @@ struct TextLines {
     QSizeF size;
     double baseline = 0;
     bool truncated = false;
+    double scale = 1;
 };
 
 const QString& ellipsis() {
@@ -30,27 +32,49 @@ const QString& ellipsis() {
     return mark;
 }
 
-// Breaks `text` into lines for a proposal: it takes its one-line width when that fits (or no
-// width is proposed), otherwise wraps at word boundaries (anywhere inside a word too long for
-// a line). It keeps at most `lineLimit` lines, and no more than fit a proposed height (but
-// always one); a text cut short ends its last line in an ellipsis.
-TextLines breakLines(const QString& source, const Environment& environment,
-                     const ProposedSize& proposal) {
-    QString text = source;
-    text.replace(u'\n', QChar::LineSeparator);
-    const Font& font = environment.font;
+// The longest start of `text` that fits `width` with an ellipsis after it, cut between
+// graphemes, never inside a number ("冥想…", not "冥想 1…" for "冥想 10 分钟"), and without the
+// white space before the ellipsis ("Walk…", never "Walk …").
+QString elided(const QString& text, const QFontMetricsF& metrics, double width) {
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    std::vector<qsizetype> cuts;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = graphemes.toNextBoundary(); at > 0 && at < text.size();
+         at = graphemes.toNextBoundary())
+        cuts.push_back(at);
+    const auto shortened = [&](qsizetype cut) {
+        QString start = text.left(cut);
+        while (!start.isEmpty() && start.back().isSpace()) start.chop(1);
+        return start + ellipsis();
+    };
+    // Widths grow with the cut, so the last cut that fits is found by halving.
+    std::size_t low = 0;
+    std::size_t high = cuts.size();
+    while (low < high) {
+        const std::size_t middle = (low + high) / 2;
+        if (metrics.horizontalAdvance(shortened(cuts[middle])) <= width)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low == 0) return ellipsis();
+    qsizetype cut = cuts[low - 1];
+    if (text.at(cut - 1).isDigit() && text.at(cut).isDigit()) {
+        qsizetype start = cut;
+        while (start > 0 && text.at(start - 1).isDigit()) --start;
+        // A text that starts with the number keeps the cut: some digits beat none.
+        if (!text.left(start).trimmed().isEmpty()) cut = start;
+    }
+    return shortened(cut);
+}
+
+// Breaks `text` into lines in `font` for a width (none: no wrapping): it wraps at word
+// boundaries, and anywhere inside a word too long for a line. It keeps at most `cap` lines;
+// a text cut short ends its last line in an ellipsis.
+TextLines wrapped(const QString& text, const Font& font, std::optional<double> width, int cap) {
     const QFont qfont = qtFont(font);
     const QFontMetricsF metrics(qfont, layoutDevice());
-    const LineMetrics vertical = lineMetrics(font);
-
-    const bool wraps = proposal.width && std::isfinite(*proposal.width);
-    const double width = wraps ? std::max(0.0, *proposal.width) : unlimitedWidth;
-    int cap = environment.lineLimit ? std::max(1, *environment.lineLimit) : INT_MAX;
-    if (proposal.height && std::isfinite(*proposal.height)) {
-        const int fitting =
-            static_cast<int>(std::floor((*proposal.height + 1e-6) / vertical.height()));
-        cap = std::min(cap, std::max(1, fitting));
-    }
+    const double lineWidth = width.value_or(unlimitedWidth);
 
     QTextLayout layout(text, qfont, layoutDevice());
     QTextOption option;
@@ -64,7 +88,7 @@ TextLines breakLines(const QString& source, const Environment& environment,
     std::vector<Span> spans;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
+        line.setLineWidth(lineWidth);
         spans.push_back({line.textStart(), line.textLength(), line.naturalTextWidth()});
     }
     layout.endLayout();
@@ -76,22 +100,66 @@ TextLines breakLines(const QString& source, const Environment& environment,
     double widest = 0;
     for (std::size_t i = 0; i < shown; ++i) {
         QString line;
-        double lineWidth = spans[i].width;
+        double advance = spans[i].width;
         if (result.truncated && i + 1 == shown) {
             QString rest = text.mid(spans[i].start);
             rest.replace(QChar::LineSeparator, u' ');
-            line = wraps ? metrics.elidedText(rest, Qt::ElideRight, width)
+            line = width ? elided(rest, metrics, lineWidth)
                          : text.mid(spans[i].start, spans[i].length).trimmed() + ellipsis();
-            lineWidth = metrics.horizontalAdvance(line);
+            advance = metrics.horizontalAdvance(line);
         } else {
             line = text.mid(spans[i].start, spans[i].length);
             while (line.endsWith(QChar::LineSeparator)) line.chop(1);
         }
-        widest = std::max(widest, lineWidth);
-        result.lines.push_back(
-            {line, lineWidth, vertical.ascent + static_cast<double>(i) * vertical.height()});
+        widest = std::max(widest, advance);
+        result.lines.push_back({line, advance, 0});
     }
-    result.size = QSizeF(widest, static_cast<double>(shown) * vertical.height());
+    result.size = QSizeF(widest, 0);
+    return result;
+}
+
+// The text's lines for a proposal: it takes its one-line width when that fits (or no width
+// is proposed), otherwise wraps. It keeps at most `lineLimit` lines, and no more than fit a
+// proposed height (but always one). Before cutting it short, a text allowed to shrink tries
+// smaller sizes down to its minimum scale factor; its line height stays that of its font, so
+// that rows keep their heights.
+TextLines breakLines(const QString& source, const Environment& environment,
+                     const ProposedSize& proposal) {
+    QString text = source;
+    text.replace(u'\n', QChar::LineSeparator);
+    const Font& font = environment.font;
+    const LineMetrics vertical = lineMetrics(font);
+
+    const bool wraps = proposal.width && std::isfinite(*proposal.width);
+    const std::optional<double> width =
+        wraps ? std::optional<double>(std::max(0.0, *proposal.width)) : std::nullopt;
+    int cap = environment.lineLimit ? std::max(1, *environment.lineLimit) : INT_MAX;
+    if (proposal.height && std::isfinite(*proposal.height)) {
+        const int fitting =
+            static_cast<int>(std::floor((*proposal.height + 1e-6) / vertical.height()));
+        cap = std::min(cap, std::max(1, fitting));
+    }
+
+    TextLines result = wrapped(text, font, width, cap);
+    const double least = environment.minimumScaleFactor;
+    if (result.truncated && width && least < 1) {
+        // One line: straight to the scale that fits it; several: down in steps of 5 %. The
+        // least scale ends the search, fitting or not.
+        const double oneLine = wrapped(text, font, std::nullopt, INT_MAX).size.width();
+        double scale = cap == 1 && oneLine > 0 ? std::min(1.0, *width / oneLine) : 0.95;
+        for (;;) {
+            scale = std::max(least, scale);
+            Font smaller = font;
+            smaller.pointSize = font.pointSize * scale;
+            result = wrapped(text, smaller, width, cap);
+            result.scale = scale;
+            if (!result.truncated || scale <= least) break;
+            scale -= cap == 1 ? 0.01 : 0.05;
+        }
+    }
+    for (std::size_t i = 0; i < result.lines.size(); ++i)
+        result.lines[i].baseline = vertical.ascent + static_cast<double>(i) * vertical.height();
+    result.size.setHeight(static_cast<double>(result.lines.size()) * vertical.height());
     result.baseline = vertical.ascent;
     return result;
 }
@@ -103,7 +171,8 @@ struct MeasureKey {
     QString text;
     Font font;
     int lineLimit;  // -1 for none
-    double width;   // NaN for no proposal
+    double minimumScaleFactor;
+    double width;  // NaN for no proposal
     double height;
 
     bool operator==(const MeasureKey& other) const {
@@ -111,7 +180,8 @@ struct MeasureKey {
             return (std::isnan(a) && std::isnan(b)) || a == b;
         };
         return text == other.text && font == other.font && lineLimit == other.lineLimit &&
-               same(width, other.width) && same(height, other.height);
+               minimumScaleFactor == other.minimumScaleFactor && same(width, other.width) &&
+               same(height, other.height);
     }
 };
 
@@ -125,6 +195,7 @@ struct MeasureKeyHash {
         mix(static_cast<std::size_t>(key.font.fontWeight) * 4 +
             static_cast<std::size_t>(key.font.design) * 2 + (key.font.hasMonospacedDigits ? 1 : 0));
         mix(static_cast<std::size_t>(key.lineLimit) + 1);
+        mix(std::hash<double>{}(key.minimumScaleFactor));
         mix(std::isnan(key.width) ? 1 : std::hash<double>{}(key.width));
         mix(std::isnan(key.height) ? 1 : std::hash<double>{}(key.height));
         return seed;
@@ -136,8 +207,12 @@ constexpr std::size_t keptMeasurements = 4096;
 TextLines measured(const QString& text, const Environment& environment,
                    const ProposedSize& proposal) {
     thread_local std::unordered_map<MeasureKey, TextLines, MeasureKeyHash> measurements;
-    MeasureKey key{text, environment.font, environment.lineLimit.value_or(-1),
-                   proposal.width.value_or(std::nan("")), proposal.height.value_or(std::nan(""))};
+    MeasureKey key{text,
+                   environment.font,
+                   environment.lineLimit.value_or(-1),
+                   environment.minimumScaleFactor,
+                   proposal.width.value_or(std::nan("")),
+                   proposal.height.value_or(std::nan(""))};
     const auto found = measurements.find(key);
     if (found != measurements.end()) return found->second;
     // Plenty for every widget at every size; past it, start afresh rather than grow.
@@ -162,7 +237,8 @@ class TextNode final : public Node {
                                   environment.lineLimit,
                                   environment.strikethrough,
                                   lines.lines,
-                                  lines.truncated};
+                                  lines.truncated,
+                                  lines.scale};
     }
 
   protected:

@@ -36,6 +36,7 @@ void addContent(QJsonObject& object, const TextContent& text) {
     for (const TextLine& line : text.lines) lines.append(line.text);
     object.insert(QStringLiteral("lines"), lines);
     if (text.truncated) object.insert(QStringLiteral("truncated"), true);
+    if (text.scale < 1) object.insert(QStringLiteral("scale"), rounded(text.scale));
     object.insert(QStringLiteral("font"), toJson(text.font));
     object.insert(QStringLiteral("color"), toJson(text.color));
     if (text.lineLimit) object.insert(QStringLiteral("lineLimit"), *text.lineLimit);

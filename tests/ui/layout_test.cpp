@@ -231,6 +231,90 @@ TEST_F(TextLayout, TakesItsIdealWidthUpToTheProposalThenWrapsOrCuts) {
     }
 }
 
+TEST_F(TextLayout, CutTextsDropTheSpaceBeforeTheEllipsisAndKeepNumbersWhole) {
+    const Font caption = Font::caption();
+    struct Case {
+        QString text;
+        QString room;  // the start that just fits with an ellipsis after it
+        QString shown;
+    };
+    const Case cases[] = {
+        {"Walk the dog after lunch", "Walk the ", "Walk the…"},
+        {"冥想 10 分钟并记录心得", "冥想 10 ", "冥想 10…"},
+        {"冥想 10 分钟并记录心得", "冥想 1", "冥想…"},
+        {"Read 120 pages", "Read 12", "Read…"},
+        {"1200 words to write", "12", "12…"},
+    };
+    for (const Case& c : cases) {
+        const double width = ideal(c.room + QChar(0x2026), caption);
+        const LayoutTree tree =
+            layout(text(c.text) | font(caption) | lineLimit(1), QSizeF(width, 100));
+        EXPECT_TRUE(content(tree).truncated) << c.shown.toStdString();
+        EXPECT_EQ(content(tree).lines.front().text, c.shown) << c.shown.toStdString();
+    }
+}
+
+TEST_F(TextLayout, ShrinksDownToItsMinimumScaleBeforeItIsCut) {
+    const QString time = QStringLiteral("上午 10:00");
+    const Font caption2 = Font::caption2().weight(FontWeight::semibold);
+    const double width = ideal(time, caption2);
+    struct Case {
+        const char* name;
+        double proposal;
+        double scale;  // 0: at the least scale and cut
+    };
+    const Case cases[] = {
+        {"room enough: its own size", width + 5, 1},
+        {"a little short: shrinks just enough", width * 0.9, 0.9},
+        {"at the minimum", width * 0.8, 0.8},
+        {"shorter than the minimum: least size, then cut", width * 0.5, 0},
+    };
+    for (const Case& c : cases) {
+        const LayoutTree tree =
+            layout(text(time) | font(caption2) | lineLimit(1) | minimumScaleFactor(0.8),
+                   QSizeF(c.proposal, 100));
+        const TextContent& shown = content(tree);
+        ASSERT_EQ(shown.lines.size(), 1u) << c.name;
+        EXPECT_EQ(shown.font, caption2) << c.name << ": the font stays; the glyphs shrink";
+        EXPECT_DOUBLE_EQ(findAll(tree.root, NodeKind::text).front()->frame.height(),
+                         lineMetrics(caption2).height())
+            << c.name;
+        if (c.scale > 0) {
+            EXPECT_FALSE(shown.truncated) << c.name;
+            EXPECT_EQ(shown.lines.front().text, time) << c.name;
+            EXPECT_NEAR(shown.scale, c.scale, 0.011) << c.name;
+            EXPECT_LE(shown.lines.front().width, c.proposal + 1e-6) << c.name;
+        } else {
+            EXPECT_TRUE(shown.truncated) << c.name;
+            EXPECT_DOUBLE_EQ(shown.scale, 0.8) << c.name;
+        }
+    }
+}
+
+TEST_F(TextLayout, StacksServeAHigherPriorityFirst) {
+    // Both texts want more than half of the row; the one with priority gets all it wants.
+    const Font caption = Font::caption();
+    const QString title = QStringLiteral("Planning review with the whole team");
+    const QString minutes = QStringLiteral("1200m");
+    const double row = ideal(minutes, caption) + 30;
+    for (const bool prioritised : {false, true}) {
+        Element number = text(minutes) | font(caption);
+        if (prioritised) number = number | layoutPriority(1);
+        const LayoutTree tree = layout(hstack({text(title) | font(caption) | lineLimit(1), number},
+                                              VerticalAlignment::center, 0),
+                                       QSizeF(row, 100));
+        const auto texts = findAll(tree.root, NodeKind::text);
+        const TextContent& shown = *texts[1]->text();
+        if (prioritised) {
+            ASSERT_EQ(shown.lines.size(), 1u);
+            EXPECT_EQ(shown.lines.front().text, minutes);
+            EXPECT_LE(texts[0]->frame.width(), 30 + 1e-6) << "the title takes what is left";
+        } else {
+            EXPECT_GT(shown.lines.size(), 1u) << "without priority the number shares the row";
+        }
+    }
+}
+
 TEST_F(TextLayout, ProposedHeightLimitsLinesButKeepsOne) {
     const QString words = QStringLiteral("one two three four five six seven eight");
     const Font caption = Font::caption();

@@ -28,8 +28,9 @@ KavroWidgetSnapshot fiveHabits() {
 TEST(HabitsWidget, NoHabitsInEnglishShowsZeroOfZeroAndTheHintHalfwayDown) {
     for (const WidgetFamily family : bothFamilies) {
         const ui::LayoutTree tree = habitsTree(snapshotIn(true), family);
-        EXPECT_EQ(textStrings(tree),
-                  (QStringList{"Daily Habits", "0/0", "Add daily habits in Workspace"}));
+        // The small widget's English header is shorter, so that it is not cut.
+        const QString header = family == WidgetFamily::systemSmall ? "Habits" : "Daily Habits";
+        EXPECT_EQ(textStrings(tree), (QStringList{header, "0/0", "Add daily habits in Workspace"}));
         const auto spacers = ui::findAll(tree.root, NodeKind::spacer);
         ASSERT_EQ(spacers.size(), 3u);
         EXPECT_DOUBLE_EQ(spacers[1]->frame.height(), spacers[2]->frame.height());
@@ -102,8 +103,9 @@ TEST(HabitsWidget, TheWholeRowIsAButtonThatTogglesItsHabit) {
 }
 
 TEST(HabitsWidget, SmallAndMediumShowTheSameRows) {
-    EXPECT_EQ(textStrings(habitsTree(fiveHabits(), WidgetFamily::systemSmall)),
-              textStrings(habitsTree(fiveHabits(), WidgetFamily::systemMedium)));
+    // Past the header's title, which is shorter in the small widget.
+    EXPECT_EQ(textStrings(habitsTree(fiveHabits(), WidgetFamily::systemSmall)).mid(1),
+              textStrings(habitsTree(fiveHabits(), WidgetFamily::systemMedium)).mid(1));
 }
 
 TEST(HabitsWidget, WithNoSnapshotEveryTextIsChinese) {

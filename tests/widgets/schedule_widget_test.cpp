@@ -59,7 +59,7 @@ TEST(ScheduleWidget, EmptyInChineseShowsTheHeaderAndTheMessageHalfwayDown) {
 }
 
 TEST(ScheduleWidget, FourBlocksShowTheFirstThreeInOrderWithLengthsAtTheTrailingEdge) {
-    for (const WidgetFamily family : bothFamilies) {
+    for (const WidgetFamily family : {WidgetFamily::systemMedium}) {
         const ui::LayoutTree tree = scheduleTree(fourBlocks(true), family);
         EXPECT_EQ(textStrings(tree),
                   (QStringList{"Today Schedule", "50m", "9:00", "Planning review", "60m", "10:30",
@@ -76,23 +76,116 @@ TEST(ScheduleWidget, FourBlocksShowTheFirstThreeInOrderWithLengthsAtTheTrailingE
     }
 }
 
-TEST(ScheduleWidget, TitlesOfAllRowsStartAtTheSamePositionAfterTheStartLabelColumn) {
-    for (const WidgetFamily family : bothFamilies) {
-        const ui::LayoutTree tree = scheduleTree(fourBlocks(false), family);
-        const double left = paddedContent(family, 14).left();
-        for (const char* title : {"Planning review", "Deep work", "Lunch retro"})
-            EXPECT_DOUBLE_EQ(findText(tree, title)->frame.left(), left + 40 + 8) << title;
-        for (const char* label : {"9:00", "10:30", "Tomorrow 13:00"}) {
-            const ui::LaidOutNode* start = findText(tree, label);
-            EXPECT_DOUBLE_EQ(start->frame.left(), left) << label;
-            EXPECT_LE(start->frame.width(), 40) << label;
+TEST(ScheduleWidget, MediumLabelColumnIsFortyWideAndGrowsToItsWidestLabel) {
+    KavroWidgetSnapshot shortLabels = fourBlocks(false);
+    shortLabels.scheduledEventsToday[2].timeLabel = QStringLiteral("13:00");
+    const double left = paddedContent(WidgetFamily::systemMedium, 14).left();
+    for (const KavroWidgetSnapshot& snapshot : {shortLabels, fourBlocks(false)}) {
+        const ui::LayoutTree tree = scheduleTree(snapshot, WidgetFamily::systemMedium);
+        double widest = 0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const ui::LaidOutNode* start =
+                findText(tree, snapshot.scheduledEventsToday[i].timeLabel);
+            ASSERT_NE(start, nullptr);
+            EXPECT_DOUBLE_EQ(start->frame.left(), left);
+            EXPECT_EQ(start->text()->lines.size(), 1u);
             EXPECT_EQ(start->text()->font,
                       ui::Font::caption2().monospacedDigit().weight(ui::FontWeight::semibold));
             EXPECT_EQ(start->text()->color, ui::Color::cyan());
+            widest = std::max(widest, start->frame.width());
         }
+        const double column = std::max(40.0, std::ceil(widest));
         const auto frames = ui::findAll(tree.root, NodeKind::frame);
         ASSERT_EQ(frames.size(), 3u);
-        for (const ui::LaidOutNode* column : frames) EXPECT_DOUBLE_EQ(column->frame.width(), 40);
+        for (const ui::LaidOutNode* frame : frames) EXPECT_DOUBLE_EQ(frame->frame.width(), column);
+        for (const char* title : {"Planning review", "Deep work", "Lunch retro"})
+            EXPECT_DOUBLE_EQ(findText(tree, title)->frame.left(), left + column + 8) << title;
+    }
+    EXPECT_GT(ui::findAll(scheduleTree(fourBlocks(false), WidgetFamily::systemMedium).root,
+                          NodeKind::frame)
+                  .front()
+                  ->frame.width(),
+              40)
+        << "Tomorrow 13:00 widens the column rather than wrapping";
+}
+
+// The start of `title` that carries meaning: its first word, or its first four characters
+// when it has no spaces (Chinese).
+QString firstWord(const QString& title) {
+    const qsizetype space = title.indexOf(u' ');
+    return space > 0 ? title.left(space) : title.left(4);
+}
+
+TEST(ScheduleWidget, SmallTitlesKeepAtLeastTheirFirstWord) {
+    struct Case {
+        bool english;
+        std::vector<KavroWidgetScheduleItem> blocks;
+    };
+    const Case cases[] = {
+        {true,
+         {block("b1", "Planning review", "09:00", 60),
+          block("b2", "Deep work: inference performance", "10:30", 90),
+          block("b3", "Lunch retro", "13:00", 30)}},
+        {false,
+         {block("b1", "产品规划评审会", "09:00", 60),
+          block("b2", "深度工作：端侧推理性能优化与系统扩展摘要", "10:30", 90),
+          block("b3", "午间复盘", "13:00", 30)}},
+        {true,
+         {block("b1", "Standup", "9:00 AM", 15), block("b2", "Design critique", "10:00 AM", 1200),
+          block("b3", "Write", "12:30 PM", 120)}},
+    };
+    for (const Case& c : cases) {
+        KavroWidgetSnapshot snapshot = snapshotIn(c.english);
+        snapshot.focusMinutesToday = 50;
+        snapshot.scheduledEventsToday = c.blocks;
+        const ui::LayoutTree tree = scheduleTree(snapshot, WidgetFamily::systemSmall);
+        double titleLeft = -1;
+        for (const KavroWidgetScheduleItem& item : c.blocks) {
+            const ui::LaidOutNode* title = findText(tree, item.title);
+            ASSERT_NE(title, nullptr) << item.title.toStdString();
+            const QString shown = title->text()->lines.front().text;
+            EXPECT_TRUE(shown.startsWith(firstWord(item.title))) << "shows " << shown.toStdString();
+            if (titleLeft < 0) titleLeft = title->frame.left();
+            EXPECT_DOUBLE_EQ(title->frame.left(), titleLeft) << "titles line up";
+            // The small widget leaves the lengths out; the medium one keeps them.
+            EXPECT_EQ(findText(tree, QStringLiteral("%1m").arg(item.durationMinutes)), nullptr);
+        }
+        const ui::LayoutTree medium = scheduleTree(snapshot, WidgetFamily::systemMedium);
+        for (const KavroWidgetScheduleItem& item : c.blocks)
+            EXPECT_NE(findText(medium, QStringLiteral("%1m").arg(item.durationMinutes)), nullptr);
+    }
+}
+
+TEST(ScheduleWidget, NumbersAndTimesNeverBreakInside) {
+    struct Case {
+        QString time;
+        qint64 minutes;
+    };
+    const Case cases[] = {
+        {"10:00 AM", 120}, {"上午 10:00", 1200}, {"9:00", 45}, {"下午 12:30", 90}};
+    for (const bool english : {true, false}) {
+        KavroWidgetSnapshot snapshot = snapshotIn(english);
+        snapshot.focusMinutesToday = 1200;
+        for (const Case& c : cases)
+            snapshot.scheduledEventsToday.push_back(
+                block(c.time, english ? "Design critique with the team" : "与团队进行设计评审",
+                      c.time, c.minutes));
+        for (const WidgetFamily family : bothFamilies) {
+            const ui::LayoutTree tree = scheduleTree(snapshot, family);
+            const auto whole = [&](const QString& shown) {
+                const ui::LaidOutNode* node = findText(tree, shown);
+                ASSERT_NE(node, nullptr) << shown.toStdString();
+                ASSERT_EQ(node->text()->lines.size(), 1u) << shown.toStdString();
+                EXPECT_EQ(node->text()->lines.front().text, shown);
+                EXPECT_GE(node->text()->scale, 0.8) << shown.toStdString();
+            };
+            whole(QStringLiteral("1200m"));  // the header counter
+            for (std::size_t i = 0; i < 3; ++i) {
+                whole(cases[i].time);
+                if (family == WidgetFamily::systemMedium)
+                    whole(QStringLiteral("%1m").arg(cases[i].minutes));
+            }
+        }
     }
 }
 
@@ -138,14 +231,16 @@ TEST(ScheduleWidget, LongTitleIsCutToOneLineWithAnEllipsis) {
         EXPECT_EQ(title->text()->font, ui::Font::caption().weight(ui::FontWeight::medium));
         EXPECT_EQ(title->text()->color, ui::Color::white());
         // The length keeps its place at the trailing edge, after the spacer's minimum.
+        if (family == WidgetFamily::systemSmall) continue;
         EXPECT_DOUBLE_EQ(findText(tree, "90m")->frame.right(), paddedContent(family, 14).right());
         EXPECT_LE(title->frame.right() + 8 + 8 + 8, findText(tree, "90m")->frame.left() + 1e-9);
     }
 }
 
-TEST(ScheduleWidget, SmallAndMediumShowTheSameRows) {
-    EXPECT_EQ(textStrings(scheduleTree(fourBlocks(false), WidgetFamily::systemSmall)),
-              textStrings(scheduleTree(fourBlocks(false), WidgetFamily::systemMedium)));
+TEST(ScheduleWidget, SmallAndMediumShowTheSameBlocks) {
+    QStringList medium = textStrings(scheduleTree(fourBlocks(false), WidgetFamily::systemMedium));
+    for (const char* length : {"60m", "90m", "0m"}) medium.removeOne(QString::fromUtf8(length));
+    EXPECT_EQ(textStrings(scheduleTree(fourBlocks(false), WidgetFamily::systemSmall)), medium);
 }
 
 TEST(ScheduleWidget, HeaderUsesTheCalendarSymbolInCyanAndEveryTapOpensTheWorkspace) {

@@ -80,6 +80,41 @@ TEST(WidgetRender, ChineseTextsFindAGlyphForEveryCharacter) {
     }
 }
 
+KavroWidgetSnapshot englishDay() {
+    KavroWidgetSnapshot snapshot = snapshotIn(true);
+    snapshot.activeCount = 4;
+    snapshot.highPriorityCount = 2;
+    snapshot.focusMinutesToday = 125;
+    snapshot.topTasks = {{"t1", "Review the quarterly product plan", "KAVRO", "Today 16:00", true}};
+    snapshot.scheduledEventsToday = {{"b1", "Walk the dog after the standup", "09:00", 60, "Home"}};
+    snapshot.habitsSummary = {{"h1", "Walk for thirty minutes", 12, true},
+                              {"h2", "Read", 3, false}};
+    return snapshot;
+}
+
+TEST(WidgetRender, HeadersFitAndCutTextsEndWithoutASpace) {
+    const KavroWidgetKind kinds[] = {KavroWidgetKind::tasks, KavroWidgetKind::schedule,
+                                     KavroWidgetKind::habits};
+    for (const KavroWidgetSnapshot& snapshot : {englishDay(), chineseDay()}) {
+        for (const KavroWidgetKind kind : kinds) {
+            for (const WidgetFamily family : bothFamilies) {
+                const ui::LayoutTree tree = layoutWidget(kind, family, entryWith(snapshot));
+                const std::string where = widgetKindShortName(kind).toStdString() + " " +
+                                          widgetkit::familyName(family).toStdString() +
+                                          (snapshot.isEnglish ? " en" : " zh");
+                // The header's title: the first text of the widget.
+                const ui::TextContent& header = *texts(tree).front()->text();
+                EXPECT_FALSE(header.truncated) << where << ": " << header.text.toStdString();
+                for (const ui::LaidOutNode* node : texts(tree)) {
+                    const QString last = node->text()->lines.back().text;
+                    EXPECT_FALSE(last.endsWith(QStringLiteral(" \u2026")))
+                        << where << ": " << last.toStdString();
+                }
+            }
+        }
+    }
+}
+
 TEST(WidgetRender, KindsAreNamedByThePrefixAndByShortNames) {
     EXPECT_EQ(widgetKindIdentifier(KavroWidgetKind::tasks),
               QStringLiteral("dev.kavro.widget.tasks"));

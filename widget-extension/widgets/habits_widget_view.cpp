@@ -21,9 +21,10 @@ Element habitRow(const KavroWidgetHabitPreview& habit) {
         spacer(),
     };
     if (habit.streak > 0) {
-        row.push_back(text(LocalizedText{QStringLiteral("🔥%lld"), {number(habit.streak)}}) |
+        row.push_back(
+            keptWhole(text(LocalizedText{QStringLiteral("🔥%lld"), {number(habit.streak)}}) |
                       font(Font::caption2().weight(FontWeight::semibold)) |
-                      foregroundColor(priorityAccent()));
+                      foregroundColor(priorityAccent())));
     }
     return hstack(std::move(row), VerticalAlignment::center, 8) |
            intentButton({QStringLiteral("ToggleWidgetHabitIntent"), habit.id});
@@ -39,7 +40,10 @@ Element KavroHabitsWidgetView::body() const {
                                     [](const auto& habit) { return habit.isCompletedToday; });
     Element header = headerRow(
         QStringLiteral("flame.fill"),
-        chosenKey(english, QStringLiteral("Daily Habits"), QStringLiteral("习惯打卡")),
+        chosenKey(english,
+                  family == widgetkit::WidgetFamily::systemSmall ? QStringLiteral("Habits")
+                                                                 : QStringLiteral("Daily Habits"),
+                  QStringLiteral("习惯打卡")),
         priorityAccent(),
         LocalizedText{QStringLiteral("%lld/%lld"),
                       {number(done), number(static_cast<qint64>(snapshot.habitsSummary.size()))}});

@@ -39,11 +39,11 @@ Element brandSymbol() {
 // --- Small ------------------------------------------------------------------------------
 
 Element focusChip(qint64 minutes) {
-    return text(minutesText(minutes)) |
-           font(Font::system(10.5, FontWeight::semibold, FontDesign::rounded)) |
+    return keptWhole(text(minutesText(minutes)) |
+                     font(Font::system(10.5, FontWeight::semibold, FontDesign::rounded))) |
            padding(Edge::horizontalEdges, 6) | padding(Edge::verticalEdges, 2) |
            background(capsule(CornerStyle::continuous) | fill(Color::white().opacity(0.12))) |
-           foregroundColor(secondaryText(0.88));
+           foregroundColor(secondaryText(0.88)) | layoutPriority(1);
 }
 
 Element firstTaskBlock(const KavroWidgetTaskPreview& task) {
@@ -75,9 +75,9 @@ Element smallLayout(const KavroWidgetSnapshot& snapshot) {
                                foregroundColor(secondaryText(0.92)),
                            spacer(), focusChip(snapshot.focusMinutesToday)},
                           VerticalAlignment::center, 6),
-                   hstack({text(openCount(snapshot.activeCount)) |
-                               font(Font::system(32, FontWeight::bold, FontDesign::rounded)) |
-                               foregroundColor(primaryText()),
+                   hstack({keptWhole(text(openCount(snapshot.activeCount)) |
+                                     font(Font::system(32, FontWeight::bold, FontDesign::rounded)) |
+                                     foregroundColor(primaryText())),
                            text(chosen(english, QStringLiteral("open"), QStringLiteral("项待办"))) |
                                font(Font::system(12, FontWeight::medium)) |
                                foregroundColor(secondaryText(0.72))},
@@ -109,13 +109,13 @@ Element captureButton() {
 Element summaryColumn(const KavroWidgetSnapshot& snapshot) {
     const bool english = snapshot.isEnglish;
     Elements focusLine{
-        label(QStringLiteral("timer"), text(minutesText(snapshot.focusMinutesToday))) |
-        font(Font::system(10.5, FontWeight::semibold)) |
-        foregroundColor(timeAccent().opacity(0.95))};
+        keptWhole(label(QStringLiteral("timer"), text(minutesText(snapshot.focusMinutesToday))) |
+                  font(Font::system(10.5, FontWeight::semibold)) |
+                  foregroundColor(timeAccent().opacity(0.95)))};
     if (snapshot.highPriorityCount > 0) {
-        focusLine.push_back(
+        focusLine.push_back(keptWhole(
             text(LocalizedText{QStringLiteral("· %lldP1"), {number(snapshot.highPriorityCount)}}) |
-            font(Font::system(10.5, FontWeight::bold)) | foregroundColor(priorityAccent()));
+            font(Font::system(10.5, FontWeight::bold)) | foregroundColor(priorityAccent())));
     }
     return vstack(
                {
@@ -123,9 +123,9 @@ Element summaryColumn(const KavroWidgetSnapshot& snapshot) {
                                               font(Font::system(12, FontWeight::bold)) |
                                               foregroundColor(primaryText())},
                           VerticalAlignment::center, 5),
-                   hstack({text(openCount(snapshot.activeCount)) |
-                               font(Font::system(28, FontWeight::bold, FontDesign::rounded)) |
-                               foregroundColor(primaryText()),
+                   hstack({keptWhole(text(openCount(snapshot.activeCount)) |
+                                     font(Font::system(28, FontWeight::bold, FontDesign::rounded)) |
+                                     foregroundColor(primaryText())),
                            text(chosen(english, QStringLiteral("open"), QStringLiteral("待办"))) |
                                font(Font::system(11)) | foregroundColor(secondaryText(0.7))},
                           VerticalAlignment::firstTextBaseline, 4),

@@ -47,8 +47,8 @@ KavroWidgetConfiguration KavroTasksFocusWidget::body() const {
 KavroWidgetConfiguration KavroTodayScheduleWidget::body() const {
     return KavroWidgetConfiguration::make(
                prefixed(".widget.schedule"), provider(),
-               [](const KavroWidgetEntry& entry, widgetkit::WidgetFamily) {
-                   return KavroTodayScheduleWidgetView{entry}.body();
+               [](const KavroWidgetEntry& entry, widgetkit::WidgetFamily family) {
+                   return KavroTodayScheduleWidgetView{entry, family}.body();
                })
         .configurationDisplayName(galleryText("今日日程时间块"))
         .withDescription(galleryText("集中展示今日 Time Blocking 时间块与即将到来的重点工作安排。"))
@@ -58,8 +58,8 @@ KavroWidgetConfiguration KavroTodayScheduleWidget::body() const {
 KavroWidgetConfiguration KavroHabitsWidget::body() const {
     return KavroWidgetConfiguration::make(
                prefixed(".widget.habits"), provider(),
-               [](const KavroWidgetEntry& entry, widgetkit::WidgetFamily) {
-                   return KavroHabitsWidgetView{entry}.body();
+               [](const KavroWidgetEntry& entry, widgetkit::WidgetFamily family) {
+                   return KavroHabitsWidgetView{entry, family}.body();
                })
         .configurationDisplayName(galleryText("日常习惯打卡"))
         .withDescription(galleryText("无需打开 App，在桌面直接勾选今日日常习惯并延续连续天数。"))

@@ -46,6 +46,10 @@ LocalizedText minutesText(qint64 minutes) {
     return {QStringLiteral("%lldm"), {number(minutes)}};
 }
 
+Element keptWhole(Element number) {
+    return std::move(number) | lineLimit(1) | minimumScaleFactor(0.8) | layoutPriority(1);
+}
+
 Decorator cardFraming() {
     return containerBackground(KavroWidgetCardBackground().body());
 }
@@ -60,10 +64,13 @@ Element standardFrame(Element header, Elements body) {
 Element headerRow(const QString& symbol, const LocalizedText& title, Color accent,
                   const LocalizedText& counter) {
     return hstack({
-        label(symbol, text(title)) | font(Font::caption().bold()) | foregroundColor(accent),
+        // Beside a crowded counter the title gives way a little before it is cut.
+        label(symbol, text(title)) | font(Font::caption().bold()) | foregroundColor(accent) |
+            minimumScaleFactor(0.8),
         spacer(),
-        text(counter) | font(Font::caption2().monospacedDigit().weight(FontWeight::semibold)) |
-            foregroundColor(secondaryText(0.75)),
+        keptWhole(text(counter) |
+                  font(Font::caption2().monospacedDigit().weight(FontWeight::semibold)) |
+                  foregroundColor(secondaryText(0.75))),
     });
 }
 

@@ -35,6 +35,11 @@ QString number(qint64 value);
 // Minutes as the number followed by "m" (25 reads 25m), a key in both languages.
 ui::LocalizedText minutesText(qint64 minutes);
 
+// For a number with its unit or a time ("120m", "10:00 AM", "上午 10:00"): kept on one line,
+// served before the texts beside it, and when even so its room is short, shrunk down to 0.8
+// of its size; it never wraps inside the number.
+ui::Element keptWhole(ui::Element number);
+
 // The card as the widget's container background, centred: behind the content and the margins.
 ui::Decorator cardFraming();
 
