@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cmath>
 
 namespace kavro::host {
 namespace {
@@ -25,6 +26,44 @@ QPoint keptInside(QRect rect, const QRect& area) {
     if (rect.left() < area.left()) rect.moveLeft(area.left());
     if (rect.top() < area.top()) rect.moveTop(area.top());
     return rect.topLeft();
+}
+
+// Space kept between a widget the host moves and the widgets around it.
+constexpr int spacing = gap / 2;
+
+bool clearOf(const QRect& spot, const std::vector<QRect>& taken) {
+    const QRect kept = spot.adjusted(-spacing, -spacing, spacing, spacing);
+    return std::none_of(taken.begin(), taken.end(),
+                        [&](const QRect& other) { return kept.intersects(other); });
+}
+
+double distance(QPoint a, QPoint b) {
+    return std::hypot(static_cast<double>(a.x() - b.x()), static_cast<double>(a.y() - b.y()));
+}
+
+// The free spot of `size` in `area` nearest to `wanted`, or nothing. The nearest spot either
+// sits where it is wanted along an axis or touches an edge there (of the area, or of a
+// widget with the spacing); so those positions, combined, are the only ones worth trying.
+std::optional<QPoint> nearestFreeSpot(QPoint wanted, QSize size, const QRect& area,
+                                      const std::vector<QRect>& taken) {
+    std::vector<int> xs{wanted.x(), area.left(), area.right() - size.width() + 1};
+    std::vector<int> ys{wanted.y(), area.top(), area.bottom() - size.height() + 1};
+    for (const QRect& other : taken) {
+        xs.push_back(other.left() - spacing - size.width());
+        xs.push_back(other.right() + 1 + spacing);
+        ys.push_back(other.top() - spacing - size.height());
+        ys.push_back(other.bottom() + 1 + spacing);
+    }
+    std::optional<QPoint> best;
+    for (const int x : xs) {
+        for (const int y : ys) {
+            const QRect spot(QPoint(x, y), size);
+            if (!area.contains(spot) || !clearOf(spot, taken)) continue;
+            if (!best || distance(spot.topLeft(), wanted) < distance(*best, wanted))
+                best = spot.topLeft();
+        }
+    }
+    return best;
 }
 
 }  // namespace
@@ -92,12 +131,35 @@ const ScreenArea* placementScreen(const Placement& placement,
     return screens.empty() ? nullptr : &screens.front();
 }
 
-QPoint resolvePosition(const Placement& placement, QSize size,
-                       const std::vector<ScreenArea>& screens, const QString& primary) {
-    const ScreenArea* screen = placementScreen(placement, screens, primary);
-    if (screen == nullptr) return placement.offset;
-    const QPoint wanted = screen->geometry.topLeft() + placement.offset;
-    return keptInside(QRect(wanted, size), screen->available);
+std::vector<QPoint> resolvePositions(const std::vector<SizedPlacement>& widgets,
+                                     const std::vector<ScreenArea>& screens,
+                                     const QString& primary) {
+    std::vector<QPoint> positions(widgets.size());
+    std::vector<QRect> taken;
+    std::vector<std::size_t> moving;
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        const SizedPlacement& widget = widgets[i];
+        const ScreenArea* screen = placementScreen(widget.placement, screens, primary);
+        if (screen == nullptr) {
+            positions[i] = widget.placement.offset;
+            continue;
+        }
+        const QRect wanted(screen->geometry.topLeft() + widget.placement.offset, widget.size);
+        positions[i] = wanted.topLeft();
+        if (screen->available.contains(wanted))
+            taken.push_back(wanted);
+        else
+            moving.push_back(i);
+    }
+    for (const std::size_t i : moving) {
+        const SizedPlacement& widget = widgets[i];
+        const ScreenArea& screen = *placementScreen(widget.placement, screens, primary);
+        const QPoint wanted = screen.geometry.topLeft() + widget.placement.offset;
+        positions[i] = nearestFreeSpot(wanted, widget.size, screen.available, taken)
+                           .value_or(keptInside(QRect(wanted, widget.size), screen.available));
+        taken.emplace_back(positions[i], widget.size);
+    }
+    return positions;
 }
 
 QPoint suggestPosition(const QRect& available, QSize size, const std::vector<QRect>& taken) {

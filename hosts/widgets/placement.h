@@ -48,10 +48,18 @@ struct ScreenArea {
     QRect available;  // less panels and docks
 };
 
-// Where a widget of `size` goes: at its offset on its screen, or on `primary` when that screen
-// is gone; moved as little as needed to lie wholly inside the chosen screen's available area.
-QPoint resolvePosition(const Placement& placement, QSize size,
-                       const std::vector<ScreenArea>& screens, const QString& primary);
+// Where every widget goes when they are shown together. A widget whose place lies wholly
+// inside its screen's available area stays there, even on another one the user dropped it
+// on. One that has to move (its screen shrank, or is gone) goes to the free spot nearest to
+// where it wanted to be, clear of every other widget, in placement order; only when no spot
+// is free is it just pulled onto the screen. The answer is in the order of `widgets`.
+struct SizedPlacement {
+    Placement placement;
+    QSize size;
+};
+std::vector<QPoint> resolvePositions(const std::vector<SizedPlacement>& widgets,
+                                     const std::vector<ScreenArea>& screens,
+                                     const QString& primary);
 
 // The screen a placement is shown on: its own, or the primary when its own is gone.
 const ScreenArea* placementScreen(const Placement& placement,

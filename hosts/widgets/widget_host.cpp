@@ -135,6 +135,8 @@ std::vector<PlacedWidgetWindow*> WidgetHost::placedWidgets() const {
 
 void WidgetHost::restore() {
     for (Placement& placement : store_.load()) addWindow(std::move(placement));
+    // Each was placed clear of those before it; now place them clear of all.
+    repositionAll();
 }
 
 PlacedWidgetWindow* WidgetHost::addWindow(Placement placement) {
@@ -316,21 +318,36 @@ bool WidgetHost::runControl(const QString& kind) {
     return false;
 }
 
+std::vector<QPoint> WidgetHost::hostPositions(
+    const std::vector<PlacedWidgetWindow*>& windows) const {
+    std::vector<SizedPlacement> widgets;
+    widgets.reserve(windows.size());
+    for (PlacedWidgetWindow* window : windows)
+        widgets.push_back({window->placement(), window->size()});
+    return resolvePositions(widgets, screenAreas(), primaryScreenName());
+}
+
 void WidgetHost::positionWindow(PlacedWidgetWindow* window) {
-    window->move(
-        resolvePosition(window->placement(), window->size(), screenAreas(), primaryScreenName()));
+    const std::vector<PlacedWidgetWindow*> windows = placedWidgets();
+    const auto at = std::find(windows.begin(), windows.end(), window);
+    if (at == windows.end()) return;
+    window->move(hostPositions(windows)[static_cast<std::size_t>(at - windows.begin())]);
 }
 
 void WidgetHost::repositionAll() {
-    for (PlacedWidgetWindow* window : placedWidgets()) positionWindow(window);
+    // All at once, so that a widget that has to move finds a spot clear of all the others.
+    const std::vector<PlacedWidgetWindow*> windows = placedWidgets();
+    const std::vector<QPoint> positions = hostPositions(windows);
+    for (std::size_t i = 0; i < windows.size(); ++i) windows[i]->move(positions[i]);
 }
 
 void WidgetHost::onWindowMoved(PlacedWidgetWindow* window) {
-    const std::vector<ScreenArea> screens = screenAreas();
-    // Where the host itself put it (restored, or waiting on the primary screen for its own):
-    // nothing the user did, nothing to remember.
-    if (window->pos() ==
-        resolvePosition(window->placement(), window->size(), screens, primaryScreenName()))
+    // Where the host itself put it (restored, moved off a screen that shrank, or waiting on
+    // the primary screen for its own): nothing the user did, nothing to remember.
+    const std::vector<PlacedWidgetWindow*> windows = placedWidgets();
+    const auto at = std::find(windows.begin(), windows.end(), window);
+    if (at == windows.end() ||
+        window->pos() == hostPositions(windows)[static_cast<std::size_t>(at - windows.begin())])
         return;
     QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
     if (screen == nullptr) screen = window->screen();
@@ -426,10 +443,12 @@ void WidgetHost::enableTray() {
     }
     QAction* capture = menu->addAction(symbolIcon(QStringLiteral("text.viewfinder"), iconColour),
                                        screenCaptureText());
-    connect(menu, &QMenu::aboutToShow, capture, [capture] { capture->setText(screenCaptureText()); });
+    connect(menu, &QMenu::aboutToShow, capture,
+            [capture] { capture->setText(screenCaptureText()); });
     connect(capture, &QAction::triggered, this, [this] {
         if (!startScreenCapture() && tray_ != nullptr) {
-            tray_->showMessage(QStringLiteral("KAVRO"), QStringLiteral("kavro-share could not be started"),
+            tray_->showMessage(QStringLiteral("KAVRO"),
+                               QStringLiteral("kavro-share could not be started"),
                                QSystemTrayIcon::Warning);
         }
     });

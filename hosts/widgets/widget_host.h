@@ -105,6 +105,8 @@ class WidgetHost : public QObject {
     void arm(PlacedWidgetWindow* window);
     void wake(PlacedWidgetWindow* window);
     void runIntent(const ui::IntentTarget& target);
+    // Where the host puts each of `windows`, shown together on today's screens.
+    std::vector<QPoint> hostPositions(const std::vector<PlacedWidgetWindow*>& windows) const;
     void positionWindow(PlacedWidgetWindow* window);
     void repositionAll();
     void onWindowMoved(PlacedWidgetWindow* window);

@@ -16,6 +16,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 
 using namespace kavro;
@@ -86,7 +89,9 @@ TEST(Placement, ResolvesOnItsScreenOrFallsBackToThePrimary) {
     for (const Case& c : cases) {
         Placement placement{"id", KavroWidgetKind::tasks, WidgetFamily::systemSmall, c.screen,
                             c.offset};
-        EXPECT_EQ(resolvePosition(placement, small, twoScreens, "DP-1"), c.expected) << c.name;
+        EXPECT_EQ(resolvePositions({{placement, small}}, twoScreens, "DP-1"),
+                  std::vector<QPoint>{c.expected})
+            << c.name;
     }
     Placement lost{"id", KavroWidgetKind::tasks, WidgetFamily::systemSmall, "gone", {}};
     EXPECT_EQ(placementScreen(lost, twoScreens, "HDMI-1")->name, "HDMI-1");
@@ -103,6 +108,116 @@ TEST(Placement, SuggestsFreeSpotsThatDoNotOverlap) {
         taken.push_back(spot);
     }
     EXPECT_EQ(taken.front().topRight(), QPoint(1280 - 16 - 1, 16)) << "starts top right";
+}
+
+// Six widgets as a user lays them out on a 1920x1080 screen: a column of three small ones at
+// the right edge, two medium ones beside them, and a small one near the bottom left.
+std::vector<SizedPlacement> sixWidgets() {
+    const QSize small(170, 170);
+    const QSize medium(364, 170);
+    const auto at = [](const char* id, QPoint offset, QSize size) {
+        return SizedPlacement{Placement{id, KavroWidgetKind::tasks,
+                                        size == QSize(170, 170) ? WidgetFamily::systemSmall
+                                                                : WidgetFamily::systemMedium,
+                                        "eDP-1", offset},
+                              size};
+    };
+    return {at("tasks", QPoint(1734, 48), small),   at("schedule", QPoint(1734, 234), small),
+            at("habits", QPoint(1734, 420), small), at("plan", QPoint(1354, 48), medium),
+            at("week", QPoint(1354, 234), medium),  at("note", QPoint(40, 880), small)};
+}
+
+// The free spot nearest to `wanted`, by trying every position on a grid of `step`.
+double nearestFreeByScan(QPoint wanted, QSize size, const QRect& area,
+                         const std::vector<QRect>& taken, int step) {
+    double best = std::numeric_limits<double>::infinity();
+    for (int x = area.left(); x + size.width() - 1 <= area.right(); x += step) {
+        for (int y = area.top(); y + size.height() - 1 <= area.bottom(); y += step) {
+            const QRect spot(QPoint(x, y), size);
+            const bool free = std::none_of(taken.begin(), taken.end(), [&](const QRect& other) {
+                return spot.adjusted(-8, -8, 8, 8).intersects(other);
+            });
+            if (free) best = std::min(best, std::hypot(x - wanted.x(), y - wanted.y()));
+        }
+    }
+    return best;
+}
+
+TEST(Placement, WidgetsThatMustMoveGoToTheNearestFreeSpotAndNeverPileUp) {
+    // Logical screen sizes: a lower resolution, a larger scale factor, both.
+    struct Case {
+        const char* name;
+        QSize pixels;
+        double scale;
+        int panel;  // top panel height, logical
+    };
+    const Case cases[] = {
+        {"1920x1080 at 1: nothing moves", {1920, 1080}, 1, 32},
+        {"1366x768 at 1", {1366, 768}, 1, 32},
+        {"1920x1080 at 1.5", {1920, 1080}, 1.5, 32},
+        {"1920x1080 at 2", {1920, 1080}, 2, 27},
+        {"1366x768 at 1.5", {1366, 768}, 1.5, 27},
+        {"2560x1440 at 2", {2560, 1440}, 2, 32},
+    };
+    const std::vector<SizedPlacement> widgets = sixWidgets();
+    for (const Case& c : cases) {
+        const QSize logical(static_cast<int>(c.pixels.width() / c.scale),
+                            static_cast<int>(c.pixels.height() / c.scale));
+        const ScreenArea screen{"eDP-1", QRect(QPoint(0, 0), logical),
+                                QRect(0, c.panel, logical.width(), logical.height() - c.panel)};
+        const std::vector<QPoint> positions = resolvePositions(widgets, {screen}, "eDP-1");
+        ASSERT_EQ(positions.size(), widgets.size()) << c.name;
+        std::vector<QRect> stayed;
+        for (std::size_t i = 0; i < widgets.size(); ++i) {
+            const QRect wanted(widgets[i].placement.offset, widgets[i].size);
+            if (screen.available.contains(wanted)) {
+                EXPECT_EQ(positions[i], wanted.topLeft()) << c.name << ": " << i << " stays";
+                stayed.push_back(wanted);
+            }
+        }
+        std::vector<QRect> placed;
+        for (std::size_t i = 0; i < widgets.size(); ++i) {
+            const QRect rect(positions[i], widgets[i].size);
+            EXPECT_TRUE(screen.available.contains(rect)) << c.name << ": " << i;
+            for (const QRect& other : placed)
+                EXPECT_FALSE(rect.intersects(other)) << c.name << ": " << i << " overlaps";
+            placed.push_back(rect);
+        }
+        // A widget that moved is no farther from its place than the nearest free spot a scan
+        // finds (clear of the widgets that stayed and of those moved before it).
+        std::vector<QRect> taken = stayed;
+        for (std::size_t i = 0; i < widgets.size(); ++i) {
+            const QRect wanted(widgets[i].placement.offset, widgets[i].size);
+            if (screen.available.contains(wanted)) continue;
+            const double scanned =
+                nearestFreeByScan(wanted.topLeft(), widgets[i].size, screen.available, taken, 2);
+            const double moved =
+                std::hypot(positions[i].x() - wanted.x(), positions[i].y() - wanted.y());
+            EXPECT_LE(moved, scanned + 1e-9) << c.name << ": " << i;
+            taken.emplace_back(positions[i], widgets[i].size);
+        }
+    }
+}
+
+TEST(Placement, WidgetsTheUserDroppedOnEachOtherStayWhereTheyWere) {
+    const ScreenArea screen{"eDP-1", QRect(0, 0, 1366, 768), QRect(0, 32, 1366, 736)};
+    const QSize small(170, 170);
+    const std::vector<SizedPlacement> widgets{
+        {Placement{"a", KavroWidgetKind::tasks, WidgetFamily::systemSmall, "eDP-1", {400, 300}},
+         small},
+        {Placement{"b", KavroWidgetKind::habits, WidgetFamily::systemSmall, "eDP-1", {450, 320}},
+         small},
+        // Pulled in from beyond the right edge onto d: goes just below d instead.
+        {Placement{"c", KavroWidgetKind::habits, WidgetFamily::systemSmall, "eDP-1", {1800, 300}},
+         small},
+        {Placement{"d", KavroWidgetKind::tasks, WidgetFamily::systemSmall, "eDP-1", {1196, 200}},
+         small},
+    };
+    const std::vector<QPoint> positions = resolvePositions(widgets, {screen}, "eDP-1");
+    EXPECT_EQ(positions[0], QPoint(400, 300));
+    EXPECT_EQ(positions[1], QPoint(450, 320));
+    EXPECT_EQ(positions[2], QPoint(1196, 200 + 170 + 8));
+    EXPECT_EQ(positions[3], QPoint(1196, 200));
 }
 
 TEST(Placement, SettingsKeepPlacementsInOrderAndSkipWhatTheyCannotRead) {
