@@ -51,6 +51,10 @@ constexpr double kReadingEm = 30.0;
 // for itself; below it, the page's evidence decides.
 constexpr double kClearScriptMargin = 0.08;
 
+// How much more confident the Latin model's reading of mostly Latin text must be than a Chinese
+// model's reading with an ideograph in it.
+constexpr double kLatinMargin = 0.05;
+
 // A reading of one or two characters below this confidence is a shape, not text; a reading
 // without a letter or a digit needs this much.
 constexpr float kLoneShapeConfidence = 0.6F;
@@ -352,9 +356,15 @@ std::vector<PageLine> findLines(const Page& page) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Phase 3: reading. Every line is read by the first model, then again by each further model
-// written in the script that reading shows: the other Chinese model for Han text whose glyphs do
-// not plainly settle it, the Latin model for text without Han.
+// Phase 3: reading, and the Chinese script of each line. The models' confidence cannot tell the
+// scripts apart; the glyphs can.
+//
+// Lines are read in page order. Each is read first by the Chinese model that has won the page so
+// far (the first model, until the other wins more lines by their glyphs), and is done when every
+// Han glyph plainly is the character read, in the shape of that model's script: on a page in one
+// script most lines are read once, whichever script it is. Otherwise the line is read again by
+// each further model written in the script the reading shows: the other Chinese model for Han
+// text, the Latin model for text without Han.
 
 Reading readLine(TessBaseAPI* api, const QImage& crop, Clock::time_point deadline) {
     Reading reading;
@@ -399,105 +409,134 @@ Reading readLine(TessBaseAPI* api, const QImage& crop, Clock::time_point deadlin
     return reading;
 }
 
-bool readWithModel(Engine& engine, const EngineSettings& settings, size_t model,
-                   std::vector<PageLine>& lines, const std::function<bool(const PageLine&)>& wanted,
-                   Clock::time_point deadline, QString* error) {
-    TessBaseAPI* api = nullptr;
-    for (PageLine& line : lines) {
-        if (!wanted(line) || Clock::now() >= deadline) {
-            continue;
-        }
-        if (!api) {
-            api = engine.model(settings.models[static_cast<qsizetype>(model)],
-                               settings.languageCorrection, error);
-            if (!api) {
-                return false;
-            }
-        }
-        Reading reading = readLine(api, line.crop, deadline);
-        reading.model = model;
-        if (model == 0 || !reading.text.string.isEmpty()) {
-            line.readings.push_back(std::move(reading));
-        }
-    }
-    return true;
+bool isHanModel(const EngineSettings& settings, size_t model) {
+    return scriptOf(settings.models[static_cast<qsizetype>(model)]) == Script::han;
 }
 
-// When every Han glyph of a line plainly is the character the first model read, in the shape
-// of its script, reading it in the other script cannot win; most lines of a page in one script
-// end here.
-void settleByGlyphs(const EngineSettings& settings, std::vector<PageLine>& lines) {
-    const QString& primary = settings.models.front();
-    if (scriptOf(primary) != Script::han) {
-        return;
+// Every Han glyph of the line's first reading plainly is the character read.
+bool plainlyAsRead(const EngineSettings& settings, const PageLine& line) {
+    const Reading& reading = line.readings.front();
+    if (!isHanModel(settings, reading.model) || !containsHan(reading.text.string)) {
+        return false;
     }
-    for (PageLine& line : lines) {
-        if (line.readings.empty() || !containsHan(line.readings.front().text.string)) {
-            continue;
+    const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
+    const QString& model = settings.models[static_cast<qsizetype>(reading.model)];
+    const auto weakest = weakestGlyphMatch(glyphs, {reading.symbols, fontOf(model)});
+    return weakest && *weakest >= kPlainGlyphMatch;
+}
+
+// How much better the glyphs match the line's first reading than its other Chinese reading, per
+// differing character (positive: the first); nothing when the line has no two such readings or
+// they do not differ.
+std::optional<double> scriptMarginOf(const EngineSettings& settings, const PageLine& line) {
+    std::vector<ScriptReading> scripts;
+    for (const Reading& reading : line.readings) {
+        if (isHanModel(settings, reading.model) && containsHan(reading.text.string)) {
+            scripts.push_back({reading.symbols, fontOf(settings.models[static_cast<qsizetype>(reading.model)])});
+        } else if (&reading == &line.readings.front()) {
+            return std::nullopt;
         }
-        const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
-        const auto weakest = weakestGlyphMatch(glyphs, {line.readings.front().symbols, fontOf(primary)});
-        line.settled = weakest && *weakest >= kPlainGlyphMatch;
     }
+    if (scripts.size() != 2) {
+        return std::nullopt;
+    }
+    const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
+    const auto vote = compareReadingsByGlyphs(glyphs, scripts);
+    if (!vote) {
+        return std::nullopt;
+    }
+    return (vote->match[0] - vote->match[1]) / vote->differing;
+}
+
+// Latin text in which a Chinese model saw an ideograph or two (an e-mail address, a version):
+// the Latin model reads it too, and the more confident reading wins.
+bool mostlyLatin(const QString& text) {
+    int han = 0;
+    int latin = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        han += isHanAt(text, i);
+        latin += text[i].unicode() < 0x80 && text[i].isLetterOrNumber();
+    }
+    return han <= 2 && han * 4 <= latin;
 }
 
 bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageLine>& lines,
                Clock::time_point deadline, QString* error) {
-    if (!readWithModel(engine, settings, 0, lines, [](const PageLine&) { return true; }, deadline, error)) {
-        return false;
-    }
-    if (!settings.readEveryFittingModel) {
-        return true;
-    }
-    settleByGlyphs(settings, lines);
-    const Script primary = scriptOf(settings.models.front());
-    for (qsizetype m = 1; m < settings.models.size(); ++m) {
-        const Script script = scriptOf(settings.models[m]);
-        const auto fits = [&](const PageLine& line) {
-            if (line.settled || line.readings.empty() || line.readings.front().text.string.isEmpty()) {
+    const size_t count = static_cast<size_t>(settings.models.size());
+    std::vector<TessBaseAPI*> apis(count, nullptr);
+    const auto read = [&](PageLine& line, size_t model) {
+        if (!apis[model]) {
+            apis[model] = engine.model(settings.models[static_cast<qsizetype>(model)],
+                                       settings.languageCorrection, error);
+            if (!apis[model]) {
                 return false;
             }
-            const bool han = containsHan(line.readings.front().text.string);
-            return script == Script::han ? han : (!han && script != primary);
-        };
-        if (!readWithModel(engine, settings, static_cast<size_t>(m), lines, fits, deadline, error)) {
+        }
+        Reading reading = readLine(apis[model], line.crop, deadline);
+        reading.model = model;
+        if (line.readings.empty() || !reading.text.string.isEmpty()) {
+            line.readings.push_back(std::move(reading));
+        }
+        return true;
+    };
+    const Script primary = scriptOf(settings.models.front());
+    std::vector<int> won(count, 0);  // lines each Chinese model plainly read
+    size_t leader = 0;
+    for (PageLine& line : lines) {
+        if (Clock::now() >= deadline) {
+            break;
+        }
+        const size_t first = settings.readEveryFittingModel ? leader : 0;
+        if (!read(line, first)) {
             return false;
+        }
+        if (!settings.readEveryFittingModel || line.readings.front().text.string.isEmpty()) {
+            continue;
+        }
+        line.settled = plainlyAsRead(settings, line);
+        if (line.settled) {
+            ++won[first];
+            continue;
+        }
+        const bool han = containsHan(line.readings.front().text.string);
+        const bool latin = !han || mostlyLatin(line.readings.front().text.string);
+        for (size_t m = 0; m < count; ++m) {
+            const Script script = scriptOf(settings.models[static_cast<qsizetype>(m)]);
+            const bool fits = script == Script::han ? han : (latin && script != primary);
+            if (m != first && fits && !read(line, m)) {
+                return false;
+            }
+        }
+        line.scriptMargin = scriptMarginOf(settings, line);
+        if (line.scriptMargin && *line.scriptMargin <= -kClearScriptMargin) {
+            const auto other = std::find_if(line.readings.begin() + 1, line.readings.end(), [&](const Reading& r) {
+                return isHanModel(settings, r.model) && containsHan(r.text.string);
+            });
+            ++won[other->model];
+        } else if (line.scriptMargin && *line.scriptMargin >= kClearScriptMargin) {
+            ++won[first];
+        }
+        for (size_t m = 0; m < count; ++m) {
+            if (isHanModel(settings, m) && won[m] > won[leader]) {
+                leader = m;
+            }
         }
     }
     return true;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Phase 4: the Chinese script of each line. The models' confidence cannot tell the scripts
-// apart; the glyphs can. A line whose own glyphs say little (blurred, or only a character or
-// two that differ) follows the rest of the page.
-
+// A line whose own glyphs say little (blurred, or only a character or two that differ) follows
+// the rest of the page.
 void settleScripts(const EngineSettings& settings, std::vector<PageLine>& lines) {
-    const auto isHanModel = [&](size_t model) {
-        return scriptOf(settings.models[static_cast<qsizetype>(model)]) == Script::han;
-    };
+    // Evidence that the page is in the first model's script (positive) or the other's.
+    const auto sign = [](const Reading& first) { return first.model == 0 ? 1.0 : -1.0; };
     double pageEvidence = 0;
-    for (PageLine& line : lines) {
+    for (const PageLine& line : lines) {
         if (line.settled) {
-            pageEvidence += 1;
-            continue;
-        }
-        std::vector<size_t> han;
-        std::vector<ScriptReading> scripts;
-        for (size_t r = 0; r < line.readings.size(); ++r) {
-            const Reading& reading = line.readings[r];
-            if (isHanModel(reading.model) && containsHan(reading.text.string)) {
-                han.push_back(r);
-                scripts.push_back({reading.symbols, fontOf(settings.models[static_cast<qsizetype>(reading.model)])});
-            }
-        }
-        if (scripts.size() != 2 || han.front() != 0) {
-            continue;
-        }
-        const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
-        if (const auto vote = compareReadingsByGlyphs(glyphs, scripts)) {
-            line.scriptMargin = (vote->match[0] - vote->match[1]) / vote->differing;
-            pageEvidence += std::clamp(*line.scriptMargin / kClearScriptMargin, -1.0, 1.0);
+            pageEvidence += sign(line.readings.front());
+        } else if (line.scriptMargin) {
+            pageEvidence += sign(line.readings.front()) *
+                            std::clamp(*line.scriptMargin / kClearScriptMargin, -1.0, 1.0);
         }
     }
     for (PageLine& line : lines) {
@@ -505,14 +544,14 @@ void settleScripts(const EngineSettings& settings, std::vector<PageLine>& lines)
             continue;
         }
         const auto other = std::find_if(line.readings.begin() + 1, line.readings.end(), [&](const Reading& r) {
-            return isHanModel(r.model) && containsHan(r.text.string);
+            return isHanModel(settings, r.model) && containsHan(r.text.string);
         });
         if (other == line.readings.end() || !containsHan(line.readings.front().text.string)) {
             continue;
         }
         const double margin = line.scriptMargin.value_or(0.0);
         const bool clear = std::abs(margin) >= kClearScriptMargin;
-        const bool firstWins = clear ? margin > 0 : pageEvidence >= 0;
+        const bool firstWins = clear ? margin > 0 : (pageEvidence >= 0) == (line.readings.front().model == 0);
         if (!firstWins) {
             std::rotate(line.readings.begin(), other, other + 1);
         }
@@ -757,6 +796,14 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Page
 void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) {
     for (PageLine& line : lines) {
         auto& readings = line.readings;
+        if (!readings.empty() && containsHan(readings.front().text.string)) {
+            const auto latin = std::find_if(readings.begin() + 1, readings.end(), [&](const Reading& r) {
+                return !isHanModel(settings, r.model) && !r.text.string.isEmpty() && !containsHan(r.text.string);
+            });
+            if (latin != readings.end() && latin->text.confidence >= readings.front().text.confidence + kLatinMargin) {
+                std::rotate(readings.begin(), latin, latin + 1);
+            }
+        }
         const bool han = !readings.empty() && containsHan(readings.front().text.string);
         if (!han) {
             std::stable_sort(readings.begin(), readings.end(), [](const Reading& a, const Reading& b) {

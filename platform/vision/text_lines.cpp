@@ -440,7 +440,9 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                                     piece.band.left() <= line.band.right() + em;
                 const bool within = piece.band.top() >= line.band.top() - em * 35 / 100 &&
                                     piece.band.bottom() <= line.band.bottom() + em * 15 / 100;
-                if (!line.members.empty() && piece.em() * 2 <= em && beside && within) {
+                // A host is text, at least a glyph wide: never a rule or the edge of a panel.
+                const bool text = line.band.width() * 5 >= em * 4;
+                if (!line.members.empty() && text && piece.em() * 2 <= em && beside && within) {
                     line.members.insert(line.members.end(), piece.members.begin(), piece.members.end());
                     line.band.setLeft(std::min(line.band.left(), piece.band.left()));
                     line.band.setRight(std::max(line.band.right(), piece.band.right()));
