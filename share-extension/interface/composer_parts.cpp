@@ -6,13 +6,13 @@
 
 #include <QButtonGroup>
 #include <QFontDatabase>
-#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QScrollBar>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStandardPaths>
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -24,13 +24,13 @@ namespace {
 
 // Saves the painter's pen, brush, transform and clip, and restores them on scope exit.
 class PainterStateGuard {
-public:
+  public:
     explicit PainterStateGuard(QPainter& painter) : painter_(painter) { painter_.save(); }
     ~PainterStateGuard() { painter_.restore(); }
     PainterStateGuard(const PainterStateGuard&) = delete;
     PainterStateGuard& operator=(const PainterStateGuard&) = delete;
 
-private:
+  private:
     QPainter& painter_;
 };
 
@@ -44,7 +44,7 @@ qreal logicalDpi() {
 
 // One segment of a SegmentedPicker: plain text, and a raised face while checked.
 class SegmentButton : public QAbstractButton {
-public:
+  public:
     explicit SegmentButton(QWidget* parent) : QAbstractButton(parent) {
         setCheckable(true);
         setFont(systemFont(controlPoints));
@@ -57,7 +57,7 @@ public:
         return {metrics.horizontalAdvance(text()) + 20, 24};
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -145,6 +145,60 @@ QColor secondaryColor(const QPalette& palette, qreal opacity) {
     return color;
 }
 
+namespace {
+
+double relativeLuminance(const QColor& colour) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+// `from` moved toward `to` by `amount` (0 to 1), opaque.
+QColor mixed(const QColor& from, const QColor& to, double amount) {
+    const auto channel = [amount](double a, double b) { return a + (b - a) * amount; };
+    return QColor::fromRgbF(static_cast<float>(channel(from.redF(), to.redF())),
+                            static_cast<float>(channel(from.greenF(), to.greenF())),
+                            static_cast<float>(channel(from.blueF(), to.blueF())));
+}
+
+constexpr double labelContrast = 4.5;
+constexpr double disabledContrast = 2.5;
+
+}  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double first = relativeLuminance(a);
+    const double second = relativeLuminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+ButtonColours prominentButtonColours(const QPalette& palette, bool enabled) {
+    if (enabled) {
+        const QColor label = palette.color(QPalette::HighlightedText);
+        QColor face = palette.color(QPalette::Highlight);
+        face.setAlpha(255);
+        // Away from the label: darker under a light label, lighter under a dark one, in small
+        // steps so that the accent keeps its hue and changes no more than it must.
+        const bool lightLabel = relativeLuminance(label) > relativeLuminance(face);
+        for (int step = 0; step < 100 && contrastRatio(face, label) < labelContrast; ++step)
+            face = lightLabel ? face.darker(103) : face.lighter(103);
+        return {face, label};
+    }
+    const QColor window = palette.color(QPalette::Window);
+    const QColor text = palette.color(QPalette::WindowText);
+    const QColor face = mixed(window, text, 0.1);
+    // The label's distance from the face for 2.5:1, found by halving.
+    double low = 0;
+    double high = 1;
+    for (int step = 0; step < 30; ++step) {
+        const double middle = (low + high) / 2;
+        (contrastRatio(face, mixed(face, text, middle)) < disabledContrast ? low : high) = middle;
+    }
+    return {face, mixed(face, text, high)};
+}
+
 SymbolLabel::SymbolLabel(qreal points, QWidget* parent) : QLabel(parent) {
     // A symbol sits a little larger than the text it accompanies, as the platform's do.
     setFont(symbolFont(points * 1.2));
@@ -206,9 +260,13 @@ ActivityIndicator::ActivityIndicator(QWidget* parent) : QWidget(parent) {
     });
 }
 
-void ActivityIndicator::showEvent(QShowEvent*) { timer_.start(); }
+void ActivityIndicator::showEvent(QShowEvent*) {
+    timer_.start();
+}
 
-void ActivityIndicator::hideEvent(QHideEvent*) { timer_.stop(); }
+void ActivityIndicator::hideEvent(QHideEvent*) {
+    timer_.stop();
+}
 
 void ActivityIndicator::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -330,13 +388,13 @@ void ProminentButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF face = QRectF(rect()).adjusted(1, 1, -1, -1);
-    QColor fill = palette().color(QPalette::Highlight);
-    QColor ink = palette().color(QPalette::HighlightedText);
-    if (!isEnabled()) {
-        fill = secondaryColor(palette(), 0.22);
-        ink = secondaryColor(palette(), 0.9);
-    } else if (isDown()) {
-        fill = fill.darker(115);
+    const ButtonColours colours = prominentButtonColours(palette(), isEnabled());
+    QColor fill = colours.face;
+    const QColor ink = colours.label;
+    // Pressing shades the face away from the label, so the label only gains contrast.
+    if (isEnabled() && isDown()) {
+        const QColor darker = fill.darker(115);
+        fill = contrastRatio(darker, ink) >= contrastRatio(fill, ink) ? darker : fill.lighter(115);
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
@@ -393,7 +451,9 @@ void SegmentedPicker::setCurrentIndex(int index) {
     update();
 }
 
-int SegmentedPicker::currentIndex() const { return group_->checkedId(); }
+int SegmentedPicker::currentIndex() const {
+    return group_->checkedId();
+}
 
 void SegmentedPicker::paintEvent(QPaintEvent*) {
     QPainter painter(this);

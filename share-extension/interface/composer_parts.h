@@ -46,29 +46,42 @@ QColor secondaryColor(const QPalette& palette, qreal opacity = 1.0);
 // Makes a widget's text (and its children's) draw in the secondary colour.
 void useSecondaryText(QWidget* widget);
 
+// The WCAG contrast ratio of two opaque colours, from 1 (the same) to 21 (black on white).
+double contrastRatio(const QColor& a, const QColor& b);
+
+// The prominent button's face and label colours. Enabled: the system accent (the palette's
+// highlight) with the palette's label colour on it, the accent taken just dark (or light)
+// enough for the label to read at 4.5:1 at least. Disabled: a quiet face of the window's
+// colour with the label at about 2.5:1, legible but plainly off.
+struct ButtonColours {
+    QColor face;
+    QColor label;
+};
+ButtonColours prominentButtonColours(const QPalette& palette, bool enabled);
+
 // A symbol image, drawn in the label's foreground colour.
 class SymbolLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     SymbolLabel(qreal points, QWidget* parent = nullptr);
     void setSymbol(const QString& symbolName);
     QString symbol() const { return symbol_; }
 
-private:
+  private:
     QString symbol_;
 };
 
 // A symbol followed by a text, both in the widget's foreground colour and font size.
 class SymbolTextLabel : public QWidget {
     Q_OBJECT
-public:
+  public:
     SymbolTextLabel(qreal points, QFont::Weight weight, QWidget* parent = nullptr);
     void setSymbol(const QString& symbolName) { icon_->setSymbol(symbolName); }
     void setText(const QString& text) { text_->setText(text); }
     QString symbol() const { return icon_->symbol(); }
     QString text() const { return text_->text(); }
 
-private:
+  private:
     SymbolLabel* icon_;
     QLabel* text_;
 };
@@ -76,14 +89,14 @@ private:
 // The app's mark: a white symbol on a blue-violet gradient tile.
 class IconTile : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit IconTile(const QString& symbolName, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {32, 32}; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QString symbol_;
 };
 
@@ -91,17 +104,17 @@ private:
 // It animates only while visible.
 class ActivityIndicator : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit ActivityIndicator(QWidget* parent = nullptr);
     QSize sizeHint() const override { return {24, 24}; }
     bool isAnimating() const { return timer_.isActive(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-private:
+  private:
     QTimer timer_;
     int phase_ = 0;
 };
@@ -109,14 +122,14 @@ private:
 // The note editor on its tinted rounded background with an inner hairline border.
 class EditorFrame : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit EditorFrame(QWidget* parent = nullptr);
     QPlainTextEdit* editor() const { return editor_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QPlainTextEdit* editor_;
 };
 
@@ -129,48 +142,48 @@ void useWorkAreaHeight(QWidget* widget);
 // A text-only button in the secondary colour.
 class BorderlessButton : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     explicit BorderlessButton(QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
 // The filled accent-coloured button with a symbol before its text.
 class ProminentButton : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     explicit ProminentButton(QWidget* parent = nullptr);
     void setSymbol(const QString& symbolName);
     QString symbol() const { return symbol_; }
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QString symbol_;
 };
 
 // A segmented control: one checkable segment per choice, exactly one checked.
 class SegmentedPicker : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit SegmentedPicker(int segmentCount, QWidget* parent = nullptr);
     void setSegmentText(int index, const QString& text);
     void setCurrentIndex(int index);
     int currentIndex() const;
     QAbstractButton* segment(int index) const { return segments_.at(index); }
 
-signals:
+  signals:
     // The user picked a segment (not emitted by setCurrentIndex).
     void activated(int index);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QButtonGroup* group_;
     std::vector<QAbstractButton*> segments_;
 };

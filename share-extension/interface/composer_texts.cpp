@@ -8,7 +8,7 @@ KavroComposerTexts composerTexts(bool isEnglish) {
     if (isEnglish) {
         return {
             .title = QStringLiteral("Capture to KAVRO"),
-            .subtitle = QStringLiteral("Links, text & Apple Vision OCR extraction"),
+            .subtitle = QStringLiteral("Links, text & image OCR extraction"),
             .cancel = QStringLiteral("Cancel"),
             .progress = QStringLiteral("Extracting shared content & OCR…"),
             .pickerLabel = QStringLiteral("Destination"),
@@ -20,7 +20,7 @@ KavroComposerTexts composerTexts(bool isEnglish) {
     }
     return {
         .title = QStringLiteral("捕获至 KAVRO"),
-        .subtitle = QStringLiteral("支持网页、文本与图片 Apple Vision OCR 自动识别"),
+        .subtitle = QStringLiteral("支持网页、文本与图片 OCR 自动识别"),
         .cancel = QStringLiteral("取消"),
         .progress = QStringLiteral("正在提取分享内容与图像文字…"),
         .pickerLabel = QStringLiteral("目标去向"),
@@ -39,7 +39,7 @@ QString sourcesText(qint64 count, bool isEnglish) {
 
 QString recognisedLinesText(qint64 count, bool isEnglish) {
     const QString n = QString::number(count);
-    return QStringLiteral("Vision OCR ") + n +
+    return QStringLiteral("OCR ") + n +
            (isEnglish ? QStringLiteral(" lines") : QStringLiteral(" 行"));
 }
 

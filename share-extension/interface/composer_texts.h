@@ -26,7 +26,7 @@ KavroComposerTexts composerTexts(bool isEnglish);
 
 // "2 item(s)" / "已解析 2 项输入"; counts are plain decimal integers without grouping.
 QString sourcesText(qint64 count, bool isEnglish);
-// "Vision OCR 5 lines" / "Vision OCR 5 行".
+// "OCR 5 lines" / "OCR 5 行".
 QString recognisedLinesText(qint64 count, bool isEnglish);
 
 // The commit button's symbol name and text for a destination.

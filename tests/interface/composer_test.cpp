@@ -20,7 +20,7 @@ using Destination = KavroExtensionPendingCapture::Destination;
 
 // A composer on screen (offscreen), over a fresh store and a fresh model.
 class ComposerTest : public ::testing::Test {
-protected:
+  protected:
     void show() {
         composer = std::make_unique<KavroShareComposerView>(
             model, [this] { ++commits; }, [this] { ++cancels; });
@@ -128,13 +128,13 @@ TEST_P(ComposerCountersTest, ShowsALabelPerNonZeroCount) {
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, ComposerCountersTest,
-    ::testing::Values(
-        CountersCase{"TwoSourcesEnglish", true, 2, 0, QStringLiteral("2 item(s)"), std::nullopt},
-        CountersCase{"OneSourceFiveLinesChinese", false, 1, 5, QStringLiteral("已解析 1 项输入"),
-                     QStringLiteral("Vision OCR 5 行")},
-        CountersCase{"LinesOnlyEnglish", true, 0, 12345, std::nullopt,
-                     QStringLiteral("Vision OCR 12345 lines")},
-        CountersCase{"NothingFound", true, 0, 0, std::nullopt, std::nullopt}),
+    ::testing::Values(CountersCase{"TwoSourcesEnglish", true, 2, 0, QStringLiteral("2 item(s)"),
+                                   std::nullopt},
+                      CountersCase{"OneSourceFiveLinesChinese", false, 1, 5,
+                                   QStringLiteral("已解析 1 项输入"), QStringLiteral("OCR 5 行")},
+                      CountersCase{"LinesOnlyEnglish", true, 0, 12345, std::nullopt,
+                                   QStringLiteral("OCR 12345 lines")},
+                      CountersCase{"NothingFound", true, 0, 0, std::nullopt, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ComposerTest, OnlyWhiteSpaceTypedKeepsCommitDisabled) {
@@ -189,8 +189,7 @@ TEST_F(ComposerTest, PickingASegmentWritesTheDestinationAndRelabelsCommitAtOnce)
 TEST_F(ComposerTest, WithoutAStoredSnapshotEveryTextIsChinese) {
     show();
     EXPECT_EQ(labelText("title"), QStringLiteral("捕获至 KAVRO"));
-    EXPECT_EQ(labelText("subtitle"),
-              QStringLiteral("支持网页、文本与图片 Apple Vision OCR 自动识别"));
+    EXPECT_EQ(labelText("subtitle"), QStringLiteral("支持网页、文本与图片 OCR 自动识别"));
     EXPECT_EQ(cancel()->text(), QStringLiteral("取消"));
     EXPECT_EQ(labelText("progressText"), QStringLiteral("正在提取分享内容与图像文字…"));
     EXPECT_EQ(labelText("pickerLabel"), QStringLiteral("目标去向"));
@@ -204,7 +203,7 @@ TEST_F(ComposerTest, EveryEnglishTextIsExact) {
     test::publishLanguage(true);
     show();
     EXPECT_EQ(labelText("title"), QStringLiteral("Capture to KAVRO"));
-    EXPECT_EQ(labelText("subtitle"), QStringLiteral("Links, text & Apple Vision OCR extraction"));
+    EXPECT_EQ(labelText("subtitle"), QStringLiteral("Links, text & image OCR extraction"));
     EXPECT_EQ(cancel()->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(labelText("pickerLabel"), QStringLiteral("Destination"));
     EXPECT_EQ(picker()->segment(0)->text(), QStringLiteral("Inbox"));
@@ -273,6 +272,42 @@ TEST_F(ComposerTest, ButtonsAndShortcutsRunTheActions) {
     EXPECT_EQ(commits, 2);
     QTest::keyClick(editor(), Qt::Key_Escape);
     EXPECT_EQ(cancels, 2);
+}
+
+TEST(ComposerCommitButton, LabelReadsAtFourAndAHalfToOneInTheAccentAndDisabledAtAboutTwoAndAHalf) {
+    struct Case {
+        const char* name;
+        QColor window;
+        QColor text;
+        QColor accent;
+        QColor accentText;
+    };
+    const Case cases[] = {
+        {"toolkit default blue", QColor(239, 239, 239), Qt::black, QColor(48, 140, 198), Qt::white},
+        {"GNOME blue", QColor(250, 250, 250), QColor(46, 52, 54), QColor(53, 132, 228), Qt::white},
+        {"Breeze light blue", QColor(239, 240, 241), QColor(35, 38, 41), QColor(61, 174, 233),
+         Qt::white},
+        {"dark window", QColor(46, 46, 46), Qt::white, QColor(42, 130, 218), Qt::white},
+        {"yellow accent, dark label", QColor(250, 250, 250), Qt::black, QColor(246, 211, 45),
+         Qt::black},
+    };
+    for (const Case& c : cases) {
+        QPalette palette;
+        palette.setColor(QPalette::Window, c.window);
+        palette.setColor(QPalette::WindowText, c.text);
+        palette.setColor(QPalette::Highlight, c.accent);
+        palette.setColor(QPalette::HighlightedText, c.accentText);
+        const composer::ButtonColours enabled = composer::prominentButtonColours(palette, true);
+        EXPECT_GE(composer::contrastRatio(enabled.face, enabled.label), 4.5) << c.name;
+        EXPECT_EQ(enabled.label, c.accentText) << c.name;
+        // Still the system's accent: the same hue, changed no more than needed.
+        EXPECT_NEAR(enabled.face.hslHue(), c.accent.hslHue(), 3) << c.name;
+        if (composer::contrastRatio(c.accent, c.accentText) >= 4.5) {
+            EXPECT_EQ(enabled.face, c.accent) << c.name;
+        }
+        const composer::ButtonColours disabled = composer::prominentButtonColours(palette, false);
+        EXPECT_NEAR(composer::contrastRatio(disabled.face, disabled.label), 2.5, 0.1) << c.name;
+    }
 }
 
 TEST_F(ComposerTest, EverythingFitsTheWindowInBothLanguages) {
