@@ -2,6 +2,7 @@
 
 #include "hosts/cli.h"
 #include "hosts/widgets/host_icons.h"
+#include "hosts/widgets/host_texts.h"
 #include "hosts/widgets/placement.h"
 #include "hosts/widgets/single_instance.h"
 #include "hosts/widgets/widget_host.h"
@@ -79,7 +80,8 @@ int runDesktopHost(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kavro-widgets"));
-    QApplication::setApplicationDisplayName(QStringLiteral("KAVRO Widgets"));
+    // Window managers show it beside the gallery's own title: in the same language.
+    QApplication::setApplicationDisplayName(hostTexts(hostIsEnglish()).appName);
     QGuiApplication::setDesktopFileName(QString::fromUtf8(config::bundleIdentifierPrefix) +
                                         QStringLiteral(".widgets"));
     QApplication::setWindowIcon(appIcon());

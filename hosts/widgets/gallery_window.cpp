@@ -43,23 +43,10 @@ QFrame* separator() {
 
 }  // namespace
 
-QString familyTitle(widgetkit::WidgetFamily family) {
-    switch (family) {
-        case widgetkit::WidgetFamily::systemSmall:
-            return QStringLiteral("Small");
-        case widgetkit::WidgetFamily::systemMedium:
-            return QStringLiteral("Medium");
-        case widgetkit::WidgetFamily::systemLarge:
-            return QStringLiteral("Large");
-        case widgetkit::WidgetFamily::systemExtraLarge:
-            return QStringLiteral("Extra large");
-    }
-    return {};
-}
-
-GalleryWindow::GalleryWindow(const std::vector<KavroBundleMember>& bundle, PreviewSource previews)
-    : previewSource_(std::move(previews)) {
-    setWindowTitle(QStringLiteral("KAVRO Widgets"));
+GalleryWindow::GalleryWindow(const std::vector<KavroBundleMember>& bundle, PreviewSource previews,
+                             HostTexts texts)
+    : previewSource_(std::move(previews)), texts_(std::move(texts)) {
+    setWindowTitle(texts_.appName);
     setWindowIcon(appIcon());
 
     auto* content = new QWidget;
@@ -67,10 +54,8 @@ GalleryWindow::GalleryWindow(const std::vector<KavroBundleMember>& bundle, Previ
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(14);
 
-    column->addWidget(heading(QStringLiteral("Widgets")));
-    column->addWidget(wrapped(QStringLiteral(
-        "Add a widget to your desktop. Drag a placed widget to move it; right-click it to "
-        "remove it.")));
+    column->addWidget(heading(texts_.widgetsHeading));
+    column->addWidget(wrapped(texts_.widgetsHint));
     std::vector<const widgetkit::StaticControlConfiguration*> controls;
     for (const KavroBundleMember& member : bundle) {
         if (const auto* widget = std::get_if<KavroWidgetConfiguration>(&member)) {
@@ -82,15 +67,12 @@ GalleryWindow::GalleryWindow(const std::vector<KavroBundleMember>& bundle, Previ
     }
     if (!controls.empty()) {
         column->addWidget(separator());
-        column->addWidget(heading(QStringLiteral("Controls")));
-        column->addWidget(wrapped(QStringLiteral(
-            "Each control opens the app with a request waiting. They are also in the tray "
-            "menu and the launcher's menu, and can be bound to a keyboard shortcut as "
-            "\"kavro-widgets control focus\", \"capture\" or \"ask\".")));
+        column->addWidget(heading(texts_.controlsHeading));
+        column->addWidget(wrapped(texts_.controlsHint));
         for (const auto* control : controls) column->addWidget(controlRow(*control));
     }
     column->addWidget(separator());
-    autostart_ = new QCheckBox(QStringLiteral("Start KAVRO widgets when I log in"));
+    autostart_ = new QCheckBox(texts_.autostart);
     autostart_->setObjectName(QStringLiteral("autostart"));
     connect(autostart_, &QCheckBox::toggled, this, &GalleryWindow::autostartToggled);
     column->addWidget(autostart_);
@@ -132,9 +114,9 @@ QWidget* GalleryWindow::widgetSection(const KavroWidgetConfiguration& configurat
         auto* picture = new QLabel;
         picture->setFixedSize(widgetkit::widgetSize(family).toSize());
         picture->setAccessibleName(
-            QStringLiteral("%1, %2").arg(configuration.displayName, familyTitle(family)));
+            QStringLiteral("%1, %2").arg(configuration.displayName, texts_.familyTitle(family)));
         cell->addWidget(picture);
-        auto* place = new QPushButton(QStringLiteral("Add %1").arg(familyTitle(family).toLower()));
+        auto* place = new QPushButton(texts_.addFamily(family));
         place->setObjectName(QStringLiteral("place:%1:%2")
                                  .arg(kind ? widgetKindShortName(*kind) : configuration.kind,
                                       widgetkit::familyName(family)));

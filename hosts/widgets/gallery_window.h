@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hosts/widgets/host_texts.h"
 #include "widget-extension/widgets/widget_bundle.h"
 #include "widget-extension/widgets/widget_rendering.h"
 
@@ -23,7 +24,9 @@ class GalleryWindow : public QWidget {
     using PreviewSource =
         std::function<KavroWidgetEntry(const KavroWidgetConfiguration&, widgetkit::WidgetFamily)>;
 
-    GalleryWindow(const std::vector<KavroBundleMember>& bundle, PreviewSource previews);
+    // The window's own texts are `texts`; the widgets' names and descriptions are the bundle's.
+    GalleryWindow(const std::vector<KavroBundleMember>& bundle, PreviewSource previews,
+                  HostTexts texts);
 
     // Asks for fresh previews and repaints those whose snapshot changed. Does nothing while
     // the window is hidden; showing it refreshes.
@@ -55,12 +58,10 @@ class GalleryWindow : public QWidget {
     QWidget* controlRow(const widgetkit::StaticControlConfiguration& control);
 
     PreviewSource previewSource_;
+    HostTexts texts_;
     std::vector<Preview> previews_;
     QCheckBox* autostart_ = nullptr;
     int previewRenderCount_ = 0;
 };
-
-// How the gallery and menus name a family: "Small", "Medium".
-QString familyTitle(widgetkit::WidgetFamily family);
 
 }  // namespace kavro::host

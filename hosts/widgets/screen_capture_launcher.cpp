@@ -1,23 +1,11 @@
 #include "hosts/widgets/screen_capture_launcher.h"
 
-#include "shared/shared_store.h"
-
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <mutex>
 
 namespace kavro::host {
-
-QString screenCaptureText() {
-    bool english = false;
-    {
-        std::lock_guard lock(storeLock());
-        english = KavroSharedStore::loadSnapshot().isEnglish;
-    }
-    return english ? QStringLiteral("Capture screen text") : QStringLiteral("截屏识字");
-}
 
 QString shareProgram() {
     const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/kavro-share");

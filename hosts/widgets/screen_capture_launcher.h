@@ -7,9 +7,6 @@ namespace kavro::host {
 // The tray's "Capture screen text": the same as the share entry's desktop action, running
 // `kavro-share --screen` as a program of its own.
 
-// The entry's text in the language of the stored snapshot.
-QString screenCaptureText();
-
 // Where kavro-share is: beside this program when installed, the build tree's when run from
 // there, else found on PATH. Empty when there is none.
 QString shareProgram();

@@ -3,6 +3,7 @@
 #include "hosts/widgets/autostart.h"
 #include "hosts/widgets/gallery_window.h"
 #include "hosts/widgets/host_icons.h"
+#include "hosts/widgets/host_texts.h"
 #include "hosts/widgets/placed_widget_window.h"
 #include "hosts/widgets/reload_coalescer.h"
 #include "hosts/widgets/screen_capture_launcher.h"
@@ -367,15 +368,16 @@ void WidgetHost::savePlacements() {
 }
 
 void WidgetHost::showContextMenu(PlacedWidgetWindow* window, QPoint globalPosition) {
+    const HostTexts texts = hostTexts(hostIsEnglish());
     QMenu menu;
     menu.addSection(window->configuration().displayName);
     QPointer<PlacedWidgetWindow> target(window);
-    menu.addAction(QStringLiteral("Remove widget"), this, [this, target] {
+    menu.addAction(texts.removeWidget, this, [this, target] {
         if (target) remove(target);
     });
     menu.addSeparator();
-    menu.addAction(QStringLiteral("Widget gallery"), this, [this] { showGallery(); });
-    menu.addAction(QStringLiteral("Quit"), this, &WidgetHost::quitRequested);
+    menu.addAction(texts.widgetGallery, this, [this] { showGallery(); });
+    menu.addAction(texts.quit, this, &WidgetHost::quitRequested);
     menu.exec(globalPosition);
 }
 
@@ -396,10 +398,12 @@ GalleryWindow* WidgetHost::gallery() const {
 
 GalleryWindow* WidgetHost::showGallery() {
     if (!gallery_) {
-        gallery_ = new GalleryWindow(bundle_, [this](const KavroWidgetConfiguration& widget,
-                                                     widgetkit::WidgetFamily family) {
-            return previewEntry(widget, family);
-        });
+        gallery_ = new GalleryWindow(
+            bundle_,
+            [this](const KavroWidgetConfiguration& widget, widgetkit::WidgetFamily family) {
+                return previewEntry(widget, family);
+            },
+            hostTexts(hostIsEnglish()));
         gallery_->setAttribute(Qt::WA_DeleteOnClose);
         connect(gallery_, &GalleryWindow::placeRequested, this,
                 [this](KavroWidgetKind kind, widgetkit::WidgetFamily family) {
@@ -428,7 +432,6 @@ void WidgetHost::onGalleryClosed() {
 void WidgetHost::enableTray() {
     if (tray_ != nullptr || !QSystemTrayIcon::isSystemTrayAvailable()) return;
     tray_ = new QSystemTrayIcon(appIcon(), this);
-    tray_->setToolTip(QStringLiteral("KAVRO Widgets"));
     auto* menu = new QMenu;
     connect(tray_, &QObject::destroyed, menu, &QObject::deleteLater);
     const QColor iconColour = menu->palette().color(QPalette::WindowText);
@@ -441,20 +444,28 @@ void WidgetHost::enableTray() {
         const QString kind = control->kind;
         connect(action, &QAction::triggered, this, [this, kind] { runControl(kind); });
     }
-    QAction* capture = menu->addAction(symbolIcon(QStringLiteral("text.viewfinder"), iconColour),
-                                       screenCaptureText());
-    connect(menu, &QMenu::aboutToShow, capture,
-            [capture] { capture->setText(screenCaptureText()); });
+    QAction* capture =
+        menu->addAction(symbolIcon(QStringLiteral("text.viewfinder"), iconColour), QString());
     connect(capture, &QAction::triggered, this, [this] {
         if (!startScreenCapture() && tray_ != nullptr) {
-            tray_->showMessage(QStringLiteral("KAVRO"),
-                               QStringLiteral("kavro-share could not be started"),
+            tray_->showMessage(QStringLiteral("KAVRO"), hostTexts(hostIsEnglish()).shareNotStarted,
                                QSystemTrayIcon::Warning);
         }
     });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Widget gallery"), this, [this] { showGallery(); });
-    menu->addAction(QStringLiteral("Quit"), this, &WidgetHost::quitRequested);
+    QAction* gallery = menu->addAction(QString(), this, [this] { showGallery(); });
+    QAction* quit = menu->addAction(QString(), this, &WidgetHost::quitRequested);
+    // The language can change while the host runs (the host app publishes a snapshot in the
+    // other one): the menu reads it each time it opens.
+    const auto speak = [this, capture, gallery, quit] {
+        const HostTexts texts = hostTexts(hostIsEnglish());
+        if (tray_ != nullptr) tray_->setToolTip(texts.appName);
+        capture->setText(texts.captureScreenText);
+        gallery->setText(texts.widgetGallery);
+        quit->setText(texts.quit);
+    };
+    speak();
+    connect(menu, &QMenu::aboutToShow, this, speak);
     tray_->setContextMenu(menu);
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {

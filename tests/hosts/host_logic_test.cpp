@@ -1,10 +1,13 @@
 // The host's logic that needs no window: where widgets go, what the settings file keeps, when a
 // timeline wakes its widget, how reload bursts are coalesced, and the desktop entries.
 #include "hosts/widgets/autostart.h"
+#include "hosts/widgets/host_texts.h"
 #include "hosts/widgets/placement.h"
 #include "hosts/widgets/reload_coalescer.h"
 #include "hosts/widgets/timeline_schedule.h"
 #include "platform/widgetkit/configuration.h"
+#include "shared/shared_store.h"
+#include "tests/support/store_fixture.h"
 #include "widget-extension/widgets/widget_bundle.h"
 
 #include <gtest/gtest.h>
@@ -353,8 +356,58 @@ TEST(DesktopEntry, IsValidAndOffersTheBundlesControlsInOrder) {
         actions << action;
         auto& group = groups["Desktop Action " + action];
         EXPECT_EQ(group["Exec"], "kavro-widgets control " + action);
-        EXPECT_EQ(group["Name"], control->displayName);
+        // English by default, the control's own name for Chinese desktops.
+        EXPECT_EQ(group["Name[zh_CN]"], control->displayName);
+        EXPECT_FALSE(group["Name"].isEmpty());
+        for (const QChar c : group["Name"]) EXPECT_LT(c.unicode(), 0x80) << action.toStdString();
     }
     EXPECT_EQ(actions, QStringList({"capture", "ask", "focus"}));
     EXPECT_EQ(groups["Desktop Entry"]["Actions"], "capture;ask;focus;");
+}
+
+TEST(HostTexts, FollowTheWidgetsLanguageOrElseTheDesktopLocale) {
+    struct Case {
+        std::vector<std::pair<QString, QString>> variables;
+        bool english;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{{"LANG", "zh_CN.UTF-8"}}, false},
+        {{{"LANG", "en_US.UTF-8"}}, true},
+        {{{"LANG", "C"}}, true},
+        {{{"LANG", "de_DE.UTF-8"}}, true},
+        {{{"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "zh_TW.UTF-8"}}, false},
+        {{{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", "en_GB.UTF-8"}}, true},
+        {{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "zh_CN:en_US"}}, false},
+        {{{"LANG", "zh_CN.UTF-8"}, {"LANGUAGE", ""}}, false},
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment environment;
+        QString described;
+        for (const auto& [name, value] : c.variables) {
+            environment.insert(name, value);
+            described += name + "=" + value + " ";
+        }
+        EXPECT_EQ(desktopLocaleIsEnglish(environment), c.english) << described.toStdString();
+    }
+
+    test::TemporaryStore store;
+    store.provision();
+    QProcessEnvironment chineseDesktop;
+    chineseDesktop.insert("LANG", "zh_CN.UTF-8");
+    QProcessEnvironment englishDesktop;
+    englishDesktop.insert("LANG", "en_US.UTF-8");
+    EXPECT_FALSE(hostIsEnglish(chineseDesktop)) << "no snapshot: the desktop's language";
+    EXPECT_TRUE(hostIsEnglish(englishDesktop)) << "no snapshot: the desktop's language";
+    for (const bool english : {true, false}) {
+        KavroWidgetSnapshot snapshot = KavroWidgetSnapshot::empty();
+        snapshot.isEnglish = english;
+        ASSERT_TRUE(KavroSharedStore::writeData(*encode(snapshot),
+                                                QString::fromLatin1(contract::snapshotKey))
+                        .ok());
+        EXPECT_EQ(hostIsEnglish(chineseDesktop), english) << "the snapshot decides";
+        EXPECT_EQ(hostIsEnglish(englishDesktop), english) << "the snapshot decides";
+    }
+    EXPECT_EQ(hostTexts(false).removeWidget, QStringLiteral("移除小组件"));
+    EXPECT_EQ(hostTexts(true).addFamily(WidgetFamily::systemSmall), QStringLiteral("Add small"));
 }
