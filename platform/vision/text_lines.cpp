@@ -224,6 +224,7 @@ bool isFillOutline(const Component& c, const std::vector<uchar>& edges, const QI
     const int w = gray.width();
     long interior = 0;
     long differing = 0;
+    long strong = 0;  // beyond kMaximumFillContrast
     for (int y = b.top() + 1; y < b.bottom(); ++y) {
         const uchar* row = gray.constScanLine(y);
         const uchar* edge = edges.data() + static_cast<size_t>(y) * w;
@@ -232,12 +233,21 @@ bool isFillOutline(const Component& c, const std::vector<uchar>& edges, const QI
                 ++interior;
                 const int contrast = std::abs(row[x] - outside);
                 differing += contrast >= kFillContrast && contrast <= kMaximumFillContrast;
+                strong += contrast > kMaximumFillContrast;
             }
         }
     }
-    if (interior == 0 || differing * 10 < interior * 6) {
+    if (interior == 0) {
         return false;
     }
+    // A light chip on a dark page (or a dark one on white) differs from the page as much as ink
+    // does, but it covers nearly all of its inside; a large glyph's strokes leave the page
+    // showing between them.
+    const bool chip = (differing + strong) * 10 >= interior * 8;
+    if (differing * 10 < interior * 6 && !chip) {
+        return false;
+    }
+    const int maximum = chip ? 255 : kMaximumFillContrast;
     // A fill runs unbroken just inside its edge, where text keeps its distance; a glyph's strokes
     // cross that ring with the page between them.
     const int inset = std::max(3, std::min(b.width(), b.height()) / 8);
@@ -250,7 +260,7 @@ bool isFillOutline(const Component& c, const std::vector<uchar>& edges, const QI
     const auto visit = [&](int x, int y) {
         ++ring;
         const int contrast = std::abs(gray.constScanLine(y)[x] - outside);
-        filled += contrast >= kFillContrast && contrast <= kMaximumFillContrast;
+        filled += contrast >= kFillContrast && contrast <= maximum;
     };
     for (int x = inner.left(); x <= inner.right(); ++x) {
         visit(x, inner.top());
