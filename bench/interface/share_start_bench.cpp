@@ -1,7 +1,9 @@
-// Start-up of the share window, side by side with a bare Qt Widgets window: from the moment the
-// process is started to the end of the first paint of the composer (offscreen), against the same
-// for a program that only paints an empty 440x340 window. One run of each per iteration, so both
-// see the same machine. The shared image is a 1920x1080 screenshot: the composer must be painted
+// Start-up of the share window: from the moment the process is started to the end of the first
+// paint of the composer (offscreen), against the same for two programs. The floor paints only
+// the composer's visible texts and symbols in its faces and sizes in a 440x340 window: what the
+// fonts cost, which no composer can avoid ("ratio_to_floor", held within 1.2). The bare window
+// paints an empty 440x340 window ("ratio_to_bare", reported beside it). One run of each per
+// iteration, so all three see the same machine. The shared image is a 1920x1080 screenshot: the composer must be painted
 // while its text is still being recognised ("extracting_at_paint" = 1), not after the recogniser
 // has loaded. Times and their ratio are medians over the runs. A second benchmark reports the
 // peak memory of kavro-share committing that screenshot (one recognition, the language data
@@ -129,20 +131,26 @@ void startUp(benchmark::State& state, const std::vector<std::string>& shareArgum
     std::vector<std::string> composer = {KAVRO_COMPOSER_PROBE};
     composer.insert(composer.end(), shareArguments.begin(), shareArguments.end());
     const std::vector<std::string> minimal = {KAVRO_MINIMAL_PROBE};
-    std::vector<double> baseline, composerSeconds;
+    const std::vector<std::string> texts = {KAVRO_TEXTS_PROBE};
+    std::vector<double> baseline, floor, composerSeconds;
     int extracting = 0;
     for (auto _ : state) {
         baseline.push_back(startToPaint(minimal).first);
+        floor.push_back(startToPaint(texts).first);
         const auto [seconds, stillExtracting] = startToPaint(composer);
         composerSeconds.push_back(seconds);
         extracting += stillExtracting;
         state.SetIterationTime(seconds);
     }
     const double baselineMedian = median(baseline);
+    const double floorMedian = median(floor);
     const double composerMedian = median(composerSeconds);
-    state.counters["baseline_ms"] = baselineMedian * 1e3;
+    state.counters["bare_ms"] = baselineMedian * 1e3;
+    state.counters["floor_ms"] = floorMedian * 1e3;
     state.counters["composer_ms"] = composerMedian * 1e3;
-    state.counters["ratio"] = composerMedian / baselineMedian;
+    state.counters["ratio_to_floor"] = composerMedian / floorMedian;
+    state.counters["ratio_to_bare"] = composerMedian / baselineMedian;
+    state.counters["floor_to_bare"] = floorMedian / baselineMedian;
     state.counters["extracting_at_paint"] = extracting / static_cast<double>(state.iterations());
 }
 
