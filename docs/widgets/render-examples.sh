@@ -29,3 +29,8 @@ for lang in zh en; do
     done
 done
 render empty-en habits medium habits-medium-empty-en
+# Long titles, times with AM/PM or 上午, four-digit minutes, mixed scripts and emoji.
+render long-en schedule small schedule-small-long-en
+render long-zh schedule medium schedule-medium-long-zh
+render long-zh habits small habits-small-long-zh
+render mixed-zh tasks medium tasks-medium-mixed-zh
