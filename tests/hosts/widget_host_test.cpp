@@ -383,6 +383,25 @@ TEST_F(WidgetHostTest, TheGallerysSwitchWritesTheAutostartEntry) {
     EXPECT_FALSE(QFile::exists(entry));
 }
 
+TEST_F(WidgetHostTest, TheGallerySpeaksTheWidgetsLanguage) {
+    for (const bool english : {true, false}) {
+        QJsonObject snapshot = exampleSnapshot();
+        snapshot["isEnglish"] = english;
+        publish(snapshot);
+        WidgetHost host(services());
+        GalleryWindow* gallery = host.showGallery();
+        const auto* autostart = gallery->findChild<QCheckBox*>("autostart");
+        ASSERT_NE(autostart, nullptr);
+        EXPECT_EQ(autostart->text(), english ? QStringLiteral("Start KAVRO widgets when I log in")
+                                             : QStringLiteral("登录时启动 KAVRO 桌面小组件"));
+        const auto* place = gallery->findChild<QPushButton*>("place:habits:small");
+        ASSERT_NE(place, nullptr);
+        EXPECT_EQ(place->text(),
+                  english ? QStringLiteral("Add small") : QStringLiteral("添加小尺寸"));
+        gallery->close();
+    }
+}
+
 TEST_F(WidgetHostTest, ClosingTheGalleryQuitsOnlyWhenNothingIsLeftToComeBackThrough) {
     WidgetHost host(services());
     ASSERT_FALSE(host.hasTray()) << "the offscreen platform has no tray";
