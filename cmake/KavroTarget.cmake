@@ -5,8 +5,19 @@ endfunction()
 
 # kavro_library(NAME SOURCES ... [DEPS ...]): one static library for one folder,
 # whose headers are included as "<folder>/<header>.h" from the repository root.
+# Folders depend one way: a library may use only the libraries of folders listed before its own
+# in KAVRO_FOLDERS (defined before it), so a dependency upwards, and with it any cycle, stops the
+# configuration.
 function(kavro_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  get_property(defined GLOBAL PROPERTY KAVRO_LIBRARIES)
+  foreach(dep IN LISTS ARG_DEPS)
+    if(dep MATCHES "^kavro_" AND NOT dep IN_LIST defined)
+      message(FATAL_ERROR "${name} may not depend on ${dep}: a folder uses only the folders "
+        "listed before it in KAVRO_FOLDERS")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY KAVRO_LIBRARIES ${name})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})

@@ -5,7 +5,7 @@
 
 #include "platform/appkit/extension_context.h"
 #include "platform/appkit/uttype.h"
-#include "share-extension/interface/payload_model.h"
+#include "share-extension/capture/payload_model.h"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "hosts/share/print_mode.h"
 
 #include "hosts/share/request_builder.h"
-#include "share-extension/interface/payload_model.h"
+#include "share-extension/capture/payload_model.h"
 
 #include <cstdio>
 #include <qcoro/qcorotask.h>

@@ -5,7 +5,7 @@
 #include "share-extension/capture/note_assembly.h"
 #include "share-extension/capture/pending_capture.h"
 #include "share-extension/capture/text_recognition.h"
-#include "share-extension/interface/payload_model.h"
+#include "share-extension/capture/payload_model.h"
 
 namespace kavro {
 

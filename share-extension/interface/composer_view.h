@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/observation/observation.h"
-#include "share-extension/interface/payload_model.h"
+#include "share-extension/capture/payload_model.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/appkit/view_controller.h"
-#include "share-extension/interface/payload_model.h"
+#include "share-extension/capture/payload_model.h"
 
 #include <QStringView>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "platform/appkit/extension_context.h"
 #include "platform/appkit/uttype.h"
 #include "share-extension/capture/item_loading.h"
-#include "share-extension/interface/payload_model.h"
+#include "share-extension/capture/payload_model.h"
 #include "tests/capture/rendered_text.h"
 
 #include <gtest/gtest.h>

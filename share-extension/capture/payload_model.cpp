@@ -1,4 +1,4 @@
-#include "share-extension/interface/payload_model.h"
+#include "share-extension/capture/payload_model.h"
 
 namespace kavro {
 
