@@ -137,6 +137,15 @@ QString withChinesePunctuation(const QString& text) {
 
 bool isWide(QChar c);
 
+// The yen sign before an amount: the models read ¥ as a Y. An amount set in thousands
+// (¥48,000, ¥1,299.00) follows no other letter.
+QString withYenSign(const QString& text) {
+    static const QRegularExpression amount(QStringLiteral("(?<![A-Za-z])Y(?=\\d{1,3}(?:,\\d{3})+(?:\\.\\d+)?(?!\\d))"));
+    QString out = text;
+    out.replace(amount, QStringLiteral("\u00A5"));
+    return out;
+}
+
 // The ideographic zero of a written-out year or number (二〇二六年): the models read its circle
 // as a Latin O or 0, beside the 〇 or in its place.
 QString withIdeographicZero(const QString& text) {
@@ -821,7 +830,7 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
                     reading.text.string = withoutSpacesBetweenWide(withDashes(withIdeographicZero(
                         withChineseParentheses(withChinesePunctuation(reading.text.string)))));
                 }
-                reading.text.string = withCapitalI(reading.text.string);
+                reading.text.string = withYenSign(withCapitalI(reading.text.string));
             }
         }
     }
