@@ -1,5 +1,6 @@
 #include "platform/vision/tesseract_engine.h"
 
+#include "platform/foundation/logging.h"
 #include "platform/vision/glyph_evidence.h"
 #include "platform/vision/page_image.h"
 #include "platform/vision/text_lines.h"
@@ -9,6 +10,8 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
+#include <opencc/DictEntry.hpp>
+#include <opencc/MarisaDict.hpp>
 
 #include <QRegularExpression>
 #include <QtMath>
@@ -767,6 +770,71 @@ void preferLatinSpacing(const EngineSettings& settings, std::vector<Reading>& re
 // drawn shape decides between them, and the look-alike must match clearly better to win.
 constexpr double kLookAlikeMargin = 0.08;
 
+// A Traditional variant replaces the form read only when it plainly is what is drawn and matches
+// far better: small glyphs match rare variants (脩 for 修, 彆 for 別) nearly as well.
+constexpr double kVariantMargin = 0.2;
+
+// The other Traditional forms of a character whose Simplified form stands for several (周 for 周
+// and 週, 里 for 里 and 裡, 台 for 台 and 臺): the Traditional model often reads the shared form
+// where the page has the other. Taken from the Chinese conversion dictionaries.
+class TraditionalVariants {
+public:
+    static const TraditionalVariants& instance() {
+        static const TraditionalVariants* const variants = new TraditionalVariants;
+        return *variants;
+    }
+
+    std::vector<char32_t> alternativesTo(char32_t character) const {
+        if (!toSimplified_ || !toTraditional_) {
+            return {};
+        }
+        const std::string key = QString::fromUcs4(&character, 1).toStdString();
+        std::string simplified = key;
+        if (const auto entry = toSimplified_->Match(key.c_str(), key.size()); !entry.IsNull()) {
+            simplified = entry.Get()->GetDefault();
+        }
+        const auto forms = toTraditional_->Match(simplified.c_str(), simplified.size());
+        if (forms.IsNull()) {
+            return {};
+        }
+        std::vector<char32_t> out;
+        for (const std::string& form : forms.Get()->Values()) {
+            const auto code = QString::fromStdString(form).toUcs4();
+            if (code.size() == 1 && code.front() != character) {
+                out.push_back(code.front());
+            }
+        }
+        return out;
+    }
+
+private:
+    TraditionalVariants()
+        : toSimplified_(load("TSCharacters.ocd2")), toTraditional_(load("STCharacters.ocd2")) {
+        if (!toSimplified_ || !toTraditional_) {
+            qCWarning(ocrLog) << "the Chinese conversion dictionaries could not be read from" << KAVRO_OPENCC_DATA_DIR;
+        }
+    }
+
+    static opencc::MarisaDictPtr load(const char* name) {
+        const std::string path = std::string(KAVRO_OPENCC_DATA_DIR "/") + name;
+        FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) {
+            return nullptr;
+        }
+        opencc::MarisaDictPtr dictionary;
+        try {
+            dictionary = opencc::MarisaDict::NewFromFile(file);
+        } catch (const std::exception&) {
+            dictionary = nullptr;
+        }
+        std::fclose(file);
+        return dictionary;
+    }
+
+    opencc::MarisaDictPtr toSimplified_;
+    opencc::MarisaDictPtr toTraditional_;
+};
+
 void keepLookAlikes(const EngineSettings& settings, Reading& reading, const PageLine& line,
                     std::optional<LineGlyphs>& glyphs) {
     static const std::vector<std::pair<char32_t, char32_t>> pairs = {
@@ -777,27 +845,52 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Page
     if (scriptOf(model) != Script::han) {
         return;
     }
+    const bool traditional = model == QLatin1String("chi_tra");
     const std::vector<qsizetype> positions = symbolPositions(reading);
     for (size_t i = 0; i < reading.symbols.size(); ++i) {
         ReadSymbol& symbol = reading.symbols[i];
+        if (positions[i] < 0 || QChar::script(symbol.character) != QChar::Script_Han) {
+            continue;
+        }
+        struct Alike {
+            char32_t character;
+            double margin;
+            double least;  // the match the alike needs at least
+        };
+        std::vector<Alike> alikes;
         for (const auto& [read, alike] : pairs) {
-            if (symbol.character != read || positions[i] < 0) {
-                continue;
+            if (symbol.character == read) {
+                alikes.push_back({alike, kLookAlikeMargin, 0.0});
             }
-            if (!glyphs) {
-                glyphs.emplace(line.crop, QPoint(0, 0), line.scale);
+        }
+        if (traditional) {
+            for (const char32_t variant : TraditionalVariants::instance().alternativesTo(symbol.character)) {
+                alikes.push_back({variant, kVariantMargin, kPlainGlyphMatch});
             }
-            if (!glyphs->usable()) {
-                return;
+        }
+        if (alikes.empty()) {
+            continue;
+        }
+        if (!glyphs) {
+            glyphs.emplace(line.crop, QPoint(0, 0), line.scale);
+        }
+        if (!glyphs->usable()) {
+            return;
+        }
+        const int centre = symbol.box.center().x();
+        const auto asRead = glyphs->bestMatchNear(fontOf(model), symbol.character, centre);
+        if (!asRead) {
+            continue;
+        }
+        double best = *asRead;
+        for (const Alike& alike : alikes) {
+            const auto asAlike = glyphs->bestMatchNear(fontOf(model), alike.character, centre);
+            if (asAlike && *asAlike >= std::max(best, *asRead + alike.margin) && *asAlike >= alike.least &&
+                !QChar::requiresSurrogates(alike.character)) {
+                best = *asAlike;
+                symbol.character = alike.character;
+                reading.text.string[positions[i]] = QChar(static_cast<char16_t>(alike.character));
             }
-            const int centre = symbol.box.center().x();
-            const auto asRead = glyphs->bestMatchNear(fontOf(model), read, centre);
-            const auto asAlike = glyphs->bestMatchNear(fontOf(model), alike, centre);
-            if (asRead && asAlike && *asAlike >= *asRead + kLookAlikeMargin) {
-                symbol.character = alike;
-                reading.text.string[positions[i]] = QChar(static_cast<char16_t>(alike));
-            }
-            break;
         }
     }
 }
