@@ -168,6 +168,11 @@ KavroWidgetSnapshot loadSnapshot() {
     return decode(read.bytes).value_or(KavroWidgetSnapshot::empty());
 }
 
+bool loadIsEnglish() {
+    std::lock_guard lock(storeLock());
+    return loadSnapshot().isEnglish;
+}
+
 StoreResult writePendingDeepLink(const QString& route) {
     const QString trimmed = foundation::trimmed(route);
     if (trimmed.isEmpty()) {

@@ -84,6 +84,10 @@ StoreResult edit(const std::function<StoreResult(Edit&)>& body, bool reload);
 // The stored snapshot, or KavroWidgetSnapshot::empty() when absent, unreadable, too large or
 // not a snapshot. Callers hold storeLock() around it.
 KavroWidgetSnapshot loadSnapshot();
+// The stored snapshot's language flag, as loadSnapshot() gives it (Chinese when there is no
+// usable snapshot). Takes storeLock itself; read afresh on every call, since the host app may
+// switch languages at any time and tells no one.
+bool loadIsEnglish();
 
 // Leaves a route name (trimmed) for the host app; blank routes are ignored (success, no lock).
 // No reload.

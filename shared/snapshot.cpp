@@ -295,15 +295,6 @@ OrderedJson writeRows(const std::vector<Row>& rows, Writer write) {
     return array;
 }
 
-template <typename T>
-void combine(std::size_t& seed, const T& value) {
-    seed ^= std::hash<T>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
-void combine(std::size_t& seed, const QString& value) {
-    combine(seed, static_cast<std::size_t>(qHash(value)));
-}
-
 }  // namespace
 
 bool KavroWidgetSnapshot::operator==(const KavroWidgetSnapshot& other) const {
@@ -439,32 +430,15 @@ std::optional<KavroWidgetSnapshot> decode(const QByteArray& bytes, QString* prob
 
 std::size_t std::hash<kavro::KavroWidgetTaskPreview>::operator()(
     const kavro::KavroWidgetTaskPreview& row) const noexcept {
-    std::size_t seed = 0;
-    kavro::combine(seed, row.id);
-    kavro::combine(seed, row.title);
-    kavro::combine(seed, row.project);
-    kavro::combine(seed, row.dueText);
-    kavro::combine(seed, row.isHighPriority);
-    return seed;
+    return qHashMulti(0, row.id, row.title, row.project, row.dueText, row.isHighPriority);
 }
 
 std::size_t std::hash<kavro::KavroWidgetScheduleItem>::operator()(
     const kavro::KavroWidgetScheduleItem& row) const noexcept {
-    std::size_t seed = 0;
-    kavro::combine(seed, row.id);
-    kavro::combine(seed, row.title);
-    kavro::combine(seed, row.timeLabel);
-    kavro::combine(seed, row.durationMinutes);
-    kavro::combine(seed, row.project);
-    return seed;
+    return qHashMulti(0, row.id, row.title, row.timeLabel, row.durationMinutes, row.project);
 }
 
 std::size_t std::hash<kavro::KavroWidgetHabitPreview>::operator()(
     const kavro::KavroWidgetHabitPreview& row) const noexcept {
-    std::size_t seed = 0;
-    kavro::combine(seed, row.id);
-    kavro::combine(seed, row.title);
-    kavro::combine(seed, row.streak);
-    kavro::combine(seed, row.isCompletedToday);
-    return seed;
+    return qHashMulti(0, row.id, row.title, row.streak, row.isCompletedToday);
 }

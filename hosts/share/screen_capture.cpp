@@ -11,7 +11,6 @@
 #include <QDBusConnection>
 #include <QFileInfo>
 #include <cstdio>
-#include <mutex>
 
 namespace kavro::share {
 
@@ -64,13 +63,9 @@ void replaceScreenInput(ShareCommand& command, const ShareInput& by) {
 }  // namespace
 
 QString pickerHint() {
-    bool english = false;
-    {
-        std::lock_guard lock(storeLock());
-        english = KavroSharedStore::loadSnapshot().isEnglish;
-    }
-    return english ? QStringLiteral("Drag over the text to capture  ·  Esc cancels")
-                   : QStringLiteral("拖动框选要识别的文字  ·  Esc 取消");
+    return KavroSharedStore::loadIsEnglish()
+               ? QStringLiteral("Drag over the text to capture  ·  Esc cancels")
+               : QStringLiteral("拖动框选要识别的文字  ·  Esc 取消");
 }
 
 QCoro::Task<ScreenCapture> captureScreen(ShareCommand command, ScreenSources sources,

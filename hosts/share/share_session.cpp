@@ -15,7 +15,6 @@
 #include <QEventLoop>
 #include <QWidget>
 #include <cstdio>
-#include <mutex>
 #include <optional>
 
 namespace kavro::share {
@@ -56,12 +55,7 @@ int finish(int status) {
 }
 
 QString shareWindowTitle() {
-    bool english = false;
-    {
-        std::lock_guard lock(storeLock());
-        english = KavroSharedStore::loadSnapshot().isEnglish;
-    }
-    return composerTexts(english).title;
+    return composerTexts(KavroSharedStore::loadIsEnglish()).title;
 }
 
 // The share sheet: a fixed-size window holding the controller's view. Dismissing it is the

@@ -10,6 +10,7 @@ namespace kavro::foundation {
 bool isWhitespaceOrNewline(char32_t c);
 
 // `text` without leading and trailing white space and line breaks; inner white space stays.
+// Not QString::trimmed: this set is what stored values are trimmed by, whatever isSpace becomes.
 QString trimmed(QStringView text);
 
 }  // namespace kavro::foundation

@@ -64,10 +64,8 @@ struct FontKey {
 
 struct FontKeyHash {
     std::size_t operator()(const FontKey& key) const {
-        return std::hash<double>{}(key.size) ^
-               (static_cast<std::size_t>(key.weight) << 1 |
-                static_cast<std::size_t>(key.design) << 4 | std::size_t{key.monospacedDigits} << 6 |
-                std::size_t{key.strikethrough} << 7);
+        return qHashMulti(0, key.size, qToUnderlying(key.weight), qToUnderlying(key.design),
+                          key.monospacedDigits, key.strikethrough);
     }
 };
 

@@ -1,62 +1,25 @@
 #include "platform/ui/node.h"
 
-#include <cmath>
-#include <functional>
-
 namespace kavro::ui {
 
-namespace {
-
-void mix(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
-double encoded(const std::optional<double>& length) {
-    return length ? *length : std::nan("");
-}
-
-bool sameLength(double a, double b) {
-    return (std::isnan(a) && std::isnan(b)) || a == b;
-}
-
-}  // namespace
-
 std::size_t Environment::sizeDigest() const {
-    std::size_t seed = 0;
-    mix(seed, std::hash<double>{}(font.pointSize));
-    mix(seed, static_cast<std::size_t>(font.fontWeight));
-    mix(seed, static_cast<std::size_t>(font.design));
-    mix(seed, font.hasMonospacedDigits ? 1 : 0);
-    mix(seed, lineLimit ? static_cast<std::size_t>(*lineLimit) + 1 : 0);
-    mix(seed, std::hash<double>{}(minimumScaleFactor));
-    mix(seed, stackAxis ? static_cast<std::size_t>(*stackAxis) + 1 : 0);
-    return seed;
-}
-
-bool LayoutContext::Key::operator==(const Key& other) const {
-    return node == other.node && sameLength(width, other.width) &&
-           sameLength(height, other.height) && digest == other.digest;
+    return qHashMulti(0, font, lineLimit.has_value(), lineLimit.value_or(0), minimumScaleFactor,
+                      stackAxis.has_value(), qToUnderlying(stackAxis.value_or(Axis::horizontal)));
 }
 
 std::size_t LayoutContext::KeyHash::operator()(const Key& key) const {
-    std::size_t seed = std::hash<const Node*>{}(key.node);
-    mix(seed, std::isnan(key.width) ? 1 : std::hash<double>{}(key.width));
-    mix(seed, std::isnan(key.height) ? 1 : std::hash<double>{}(key.height));
-    mix(seed, key.digest);
-    return seed;
+    return qHashMulti(0, key.node, key.proposal, key.digest);
 }
 
 const Fit* LayoutContext::cached(const Node* node, const ProposedSize& proposal,
                                  std::size_t digest) const {
-    const auto found =
-        fits_.find(Key{node, encoded(proposal.width), encoded(proposal.height), digest});
+    const auto found = fits_.find(Key{node, proposal, digest});
     return found == fits_.end() ? nullptr : &found->second;
 }
 
 void LayoutContext::store(const Node* node, const ProposedSize& proposal, std::size_t digest,
                           Fit fit) {
-    fits_.insert_or_assign(Key{node, encoded(proposal.width), encoded(proposal.height), digest},
-                           fit);
+    fits_.insert_or_assign(Key{node, proposal, digest}, fit);
 }
 
 Fit Node::fit(const ProposedSize& proposal, const Environment& environment,

@@ -5,6 +5,7 @@
 #include "platform/ui/layout.h"
 #include "platform/ui/style.h"
 
+#include <QHashFunctions>
 #include <QRectF>
 #include <QSizeF>
 #include <QUrl>
@@ -15,6 +16,18 @@
 namespace kavro::ui {
 
 class Node;
+
+// For the layout and measurement caches: no proposal on an axis hashes apart from every length.
+inline size_t qHash(const ProposedSize& proposal, size_t seed = 0) noexcept {
+    return qHashMulti(seed, proposal.width.has_value(), proposal.width.value_or(0),
+                      proposal.height.has_value(), proposal.height.value_or(0));
+}
+
+// The fields of a font that can change a size.
+inline size_t qHash(const Font& font, size_t seed = 0) noexcept {
+    return qHashMulti(seed, font.pointSize, qToUnderlying(font.fontWeight),
+                      qToUnderlying(font.design), font.hasMonospacedDigits);
+}
 
 // Values that flow from a node to everything inside it.
 struct Environment {
@@ -52,10 +65,9 @@ class LayoutContext {
   private:
     struct Key {
         const Node* node;
-        double width;  // NaN for no proposal
-        double height;
+        ProposedSize proposal;
         std::size_t digest;
-        bool operator==(const Key& other) const;
+        bool operator==(const Key&) const = default;
     };
     struct KeyHash {
         std::size_t operator()(const Key& key) const;

@@ -1,6 +1,7 @@
 #include "platform/ui/render.h"
 
 #include "platform/ui/fonts.h"
+#include "platform/ui/painter_state_guard.h"
 #include "platform/ui/shape_path.h"
 
 #include <QLinearGradient>
@@ -9,18 +10,6 @@
 namespace kavro::ui {
 
 namespace {
-
-// Saves the painter's state on entry and restores it on exit, however the scope is left.
-class PainterState {
-  public:
-    explicit PainterState(QPainter& painter) : painter_(painter) { painter_.save(); }
-    ~PainterState() { painter_.restore(); }
-    PainterState(const PainterState&) = delete;
-    PainterState& operator=(const PainterState&) = delete;
-
-  private:
-    QPainter& painter_;
-};
 
 double snapped(double value, double scale) {
     return std::round(value * scale) / scale;
@@ -43,7 +32,7 @@ QBrush shapeBrush(const ShapeContent& shape, const QRectF& rect) {
 void paintShape(QPainter& painter, const ShapeContent& shape, const QRectF& frame, double scale) {
     const QRectF rect = snappedToPixels(frame, scale);
     if (rect.isEmpty()) return;
-    PainterState state(painter);
+    PainterStateGuard state(painter);
     painter.setPen(Qt::NoPen);
     if (shape.fill || shape.gradient) {
         painter.setBrush(shapeBrush(shape, rect));
@@ -59,7 +48,7 @@ void paintShape(QPainter& painter, const ShapeContent& shape, const QRectF& fram
 }
 
 void paintText(QPainter& painter, const TextContent& text, const QRectF& frame, double scale) {
-    PainterState state(painter);
+    PainterStateGuard state(painter);
     Font drawn = text.font;
     drawn.pointSize *= text.scale;
     painter.setFont(qtFont(drawn, text.strikethrough));
@@ -74,7 +63,7 @@ void paintText(QPainter& painter, const TextContent& text, const QRectF& frame, 
 void paintSymbol(QPainter& painter, const SymbolContent& symbol, const QRectF& frame,
                  double scale) {
     if (symbol.glyph.isEmpty()) return;
-    PainterState state(painter);
+    PainterStateGuard state(painter);
     const QRectF rect = snappedToPixels(frame, scale);
     painter.setFont(qtSymbolFont(rect.height()));
     painter.setPen(symbol.color.toQColor());

@@ -170,35 +170,16 @@ TextLines breakLines(const QString& source, const Environment& environment,
 struct MeasureKey {
     QString text;
     Font font;
-    int lineLimit;  // -1 for none
+    std::optional<int> lineLimit;
     double minimumScaleFactor;
-    double width;  // NaN for no proposal
-    double height;
-
-    bool operator==(const MeasureKey& other) const {
-        const auto same = [](double a, double b) {
-            return (std::isnan(a) && std::isnan(b)) || a == b;
-        };
-        return text == other.text && font == other.font && lineLimit == other.lineLimit &&
-               minimumScaleFactor == other.minimumScaleFactor && same(width, other.width) &&
-               same(height, other.height);
-    }
+    ProposedSize proposal;
+    bool operator==(const MeasureKey&) const = default;
 };
 
 struct MeasureKeyHash {
     std::size_t operator()(const MeasureKey& key) const {
-        std::size_t seed = qHash(key.text);
-        const auto mix = [&seed](std::size_t value) {
-            seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-        };
-        mix(std::hash<double>{}(key.font.pointSize));
-        mix(static_cast<std::size_t>(key.font.fontWeight) * 4 +
-            static_cast<std::size_t>(key.font.design) * 2 + (key.font.hasMonospacedDigits ? 1 : 0));
-        mix(static_cast<std::size_t>(key.lineLimit) + 1);
-        mix(std::hash<double>{}(key.minimumScaleFactor));
-        mix(std::isnan(key.width) ? 1 : std::hash<double>{}(key.width));
-        mix(std::isnan(key.height) ? 1 : std::hash<double>{}(key.height));
-        return seed;
+        return qHashMulti(0, key.text, key.font, key.lineLimit.has_value(),
+                          key.lineLimit.value_or(0), key.minimumScaleFactor, key.proposal);
     }
 };
 
@@ -207,12 +188,8 @@ constexpr std::size_t keptMeasurements = 4096;
 TextLines measured(const QString& text, const Environment& environment,
                    const ProposedSize& proposal) {
     thread_local std::unordered_map<MeasureKey, TextLines, MeasureKeyHash> measurements;
-    MeasureKey key{text,
-                   environment.font,
-                   environment.lineLimit.value_or(-1),
-                   environment.minimumScaleFactor,
-                   proposal.width.value_or(std::nan("")),
-                   proposal.height.value_or(std::nan(""))};
+    MeasureKey key{text, environment.font, environment.lineLimit, environment.minimumScaleFactor,
+                   proposal};
     const auto found = measurements.find(key);
     if (found != measurements.end()) return found->second;
     // Plenty for every widget at every size; past it, start afresh rather than grow.

@@ -1,6 +1,7 @@
 #include "share-extension/interface/composer_parts.h"
 
 #include "platform/ui/fonts.h"
+#include "platform/ui/painter_state_guard.h"
 #include "platform/ui/shape_path.h"
 #include "platform/ui/symbols.h"
 
@@ -22,17 +23,7 @@ namespace kavro::composer {
 
 namespace {
 
-// Saves the painter's pen, brush, transform and clip, and restores them on scope exit.
-class PainterStateGuard {
-  public:
-    explicit PainterStateGuard(QPainter& painter) : painter_(painter) { painter_.save(); }
-    ~PainterStateGuard() { painter_.restore(); }
-    PainterStateGuard(const PainterStateGuard&) = delete;
-    PainterStateGuard& operator=(const PainterStateGuard&) = delete;
-
-  private:
-    QPainter& painter_;
-};
+using ui::PainterStateGuard;
 
 // The platform's default control text size.
 constexpr qreal controlPoints = 13;

@@ -13,20 +13,12 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <mutex>
 
 namespace kavro {
 
 using Destination = KavroExtensionPendingCapture::Destination;
 
 namespace {
-
-// The language flag as the host app last published it. Read afresh on every build: the host
-// app may switch languages between two runs, and nothing here is told when it does.
-bool storedInterfaceIsEnglish() {
-    std::lock_guard lock(storeLock());
-    return KavroSharedStore::loadSnapshot().isEnglish;
-}
 
 // The note in the form the editor holds it: Qt's text document turns "\r\n", a lone "\r" and
 // the paragraph separator into one line feed each.
@@ -219,7 +211,7 @@ void KavroShareComposerView::build() {
             .commitError = model_->commitError(),
         };
     });
-    const bool english = storedInterfaceIsEnglish();
+    const bool english = KavroSharedStore::loadIsEnglish();
     const KavroComposerTexts texts = composerTexts(english);
 
     // Every part takes its faces from here (its own font sets only size and weight).

@@ -1,5 +1,6 @@
 #include "widget-extension/actions/widget_actions.h"
 
+#include "platform/foundation/json_array.h"
 #include "platform/foundation/trimming.h"
 #include "platform/widgetkit/widget_center.h"
 #include "shared/shared_store.h"
@@ -17,19 +18,13 @@ using KavroSharedStore::StoreResult;
 
 // The ids of a queue as stored; none when the stored value is not a JSON array of strings.
 std::optional<QStringList> decodeIdentifierQueue(const QByteArray& bytes) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+    const auto ids = foundation::decodeJsonArray(bytes, [](const QJsonValue& value) {
+        return value.isString() ? std::optional(value.toString()) : std::nullopt;
+    });
+    if (!ids) {
         return std::nullopt;
     }
-    QStringList ids;
-    for (const QJsonValue& value : document.array()) {
-        if (!value.isString()) {
-            return std::nullopt;
-        }
-        ids << value.toString();
-    }
-    return ids;
+    return QStringList(ids->begin(), ids->end());
 }
 
 // Adds to a queue with `change` and writes it back. A queue that is absent or not a JSON array
