@@ -286,10 +286,14 @@ void WidgetHost::tap(PlacedWidgetWindow* window, QPointF point) {
     }
 }
 
-void WidgetHost::runIntent(const ui::IntentTarget& target) {
+bool WidgetHost::runIntent(const ui::IntentTarget& target) {
     std::shared_ptr<appintents::AppIntent> intent =
         appintents::IntentRegistry::shared().make(target.typeName, target.parameter);
-    if (!intent) return;
+    if (!intent) {
+        // A button that names no known intent would otherwise do nothing without a trace.
+        qCWarning(widgetsLog) << "unknown intent:" << target.typeName;
+        return false;
+    }
     // The intent asks every widget to reload through the bus as well; this widget's own click
     // should not wait for that round trip and the quiet period.
     QPointer<WidgetHost> self(this);
@@ -300,6 +304,7 @@ void WidgetHost::runIntent(const ui::IntentTarget& target) {
                                   qCWarning(widgetsLog) << "action not stored:" << *result.error;
                               if (self) self->reloadNow();
                           });
+    return true;
 }
 
 bool WidgetHost::runControl(const QString& kind) {
@@ -309,7 +314,10 @@ bool WidgetHost::runControl(const QString& kind) {
         if (control->kind != kind && control->kind.section(QLatin1Char('.'), -1) != kind) continue;
         std::shared_ptr<appintents::AppIntent> intent =
             appintents::IntentRegistry::shared().make(control->button.intentTypeName);
-        if (!intent) return false;
+        if (!intent) {
+            qCWarning(widgetsLog) << "unknown intent:" << control->button.intentTypeName;
+            return false;
+        }
         appintents::runIntent(
             std::move(intent), services_.openApp, [](const appintents::IntentResult& result) {
                 if (!result.ok()) qCWarning(widgetsLog) << "control not stored:" << *result.error;

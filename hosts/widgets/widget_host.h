@@ -77,7 +77,8 @@ class WidgetHost : public QObject {
 
     // What a click at `point` (points) on a placed widget does.
     void tap(PlacedWidgetWindow* window, QPointF point);
-    // Runs a control of the bundle by its kind or the kind's last part; false if unknown.
+    // Runs a control of the bundle by its kind or the kind's last part; false if the kind or
+    // its intent is unknown.
     bool runControl(const QString& kind);
 
     GalleryWindow* showGallery();
@@ -104,7 +105,8 @@ class WidgetHost : public QObject {
     void applyTimeline(PlacedWidgetWindow* window, WidgetTimeline timeline);
     void arm(PlacedWidgetWindow* window);
     void wake(PlacedWidgetWindow* window);
-    void runIntent(const ui::IntentTarget& target);
+    // Runs the intent a button names; false (and logged) when no intent has that name.
+    bool runIntent(const ui::IntentTarget& target);
     // Where the host puts each of `windows`, shown together on today's screens.
     std::vector<QPoint> hostPositions(const std::vector<PlacedWidgetWindow*>& windows) const;
     void positionWindow(PlacedWidgetWindow* window);

@@ -1,5 +1,6 @@
 #include "widget-extension/widgets/habits_widget_view.h"
 
+#include "widget-extension/actions/widget_actions.h"
 #include "widget-extension/widgets/widget_style.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ Element habitRow(const KavroWidgetHabitPreview& habit) {
                       foregroundColor(priorityAccent())));
     }
     return hstack(std::move(row), VerticalAlignment::center, 8) |
-           intentButton({QStringLiteral("ToggleWidgetHabitIntent"), habit.id});
+           intentButton(ToggleWidgetHabitIntent(habit.id));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "shared/deep_links.h"
 #include "shared/host_contract.h"
+#include "widget-extension/actions/widget_actions.h"
 #include "widget-extension/widgets/widget_style.h"
 
 #include <QUrl>
@@ -141,7 +142,7 @@ Element taskRow(const KavroWidgetTaskPreview& task) {
     Elements row{symbolImage(QStringLiteral("circle")) |
                  font(Font::system(14, FontWeight::semibold)) |
                  foregroundColor(task.isHighPriority ? priorityAccent() : secondaryText(0.65)) |
-                 intentButton({QStringLiteral("CompleteWidgetTaskIntent"), task.id})};
+                 intentButton(CompleteWidgetTaskIntent(task.id))};
     // A link the URL parser refuses is left out rather than opening something else.
     const QUrl url = taskURL(task.id);
     if (url.isValid()) {

@@ -54,6 +54,11 @@ Decorator cardFraming() {
     return containerBackground(KavroWidgetCardBackground().body());
 }
 
+Decorator intentButton(const appintents::AppIntent& intent) {
+    const std::optional<appintents::IntentParameter> parameter = intent.parameter();
+    return ui::intentButton({intent.typeName(), parameter ? parameter->value : QString()});
+}
+
 Element standardFrame(Element header, Elements body) {
     Elements children{std::move(header)};
     for (Element& element : body) children.push_back(std::move(element));

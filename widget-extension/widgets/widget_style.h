@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/appintents/app_intent.h"
 #include "platform/ui/element.h"
 
 #include <QString>
@@ -42,6 +43,10 @@ ui::Element keptWhole(ui::Element number);
 
 // The card as the widget's container background, centred: behind the content and the margins.
 ui::Decorator cardFraming();
+
+// A button that runs `intent` when tapped. The host rebuilds the intent from its type name and
+// parameter; taking both from the intent itself lets the compiler check what a button runs.
+ui::Decorator intentButton(const appintents::AppIntent& intent);
 
 // The frame of the schedule and habits widgets: the header and then the rows (or the empty
 // state) in a vertical stack, leading, 8 apart, padded by 14, on the card, tapping through
