@@ -102,16 +102,4 @@ QString typeOfFile(const QString& path) {
     return type;
 }
 
-QStringList mimeTypesOf(QStringView type) {
-    QStringList mimes;
-    if (const Declaration* d = find(type)) {
-        for (const char* mime : d->mimeTypes) {
-            if (mime != nullptr) {
-                mimes << QString::fromLatin1(mime);
-            }
-        }
-    }
-    return mimes;
-}
-
 }  // namespace kavro::appkit::UTType

@@ -33,7 +33,4 @@ QString typeForMimeType(QStringView mimeType);
 // image), as public.data when unknown or unreadable.
 QString typeOfFile(const QString& path);
 
-// The MIME types the table maps to `type` itself (not to its descendants).
-QStringList mimeTypesOf(QStringView type);
-
 }  // namespace kavro::appkit::UTType

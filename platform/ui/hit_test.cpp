@@ -26,18 +26,4 @@ HitTarget hitTest(const LayoutTree& tree, QPointF point) {
     return {HitTarget::Kind::nothing, {}, {}, whole};
 }
 
-QString hitKindName(HitTarget::Kind kind) {
-    switch (kind) {
-        case HitTarget::Kind::nothing:
-            return QStringLiteral("nothing");
-        case HitTarget::Kind::intent:
-            return QStringLiteral("intent");
-        case HitTarget::Kind::link:
-            return QStringLiteral("link");
-        case HitTarget::Kind::widgetURL:
-            return QStringLiteral("widgetURL");
-    }
-    return {};
-}
-
 }  // namespace kavro::ui

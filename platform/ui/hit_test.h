@@ -26,6 +26,4 @@ struct HitTarget {
 // else the tree's widget URL. Reads the frames stored by layout; lays nothing out.
 HitTarget hitTest(const LayoutTree& tree, QPointF point);
 
-QString hitKindName(HitTarget::Kind kind);
-
 }  // namespace kavro::ui

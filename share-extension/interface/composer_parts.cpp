@@ -395,7 +395,7 @@ void ProminentButton::paintEvent(QPaintEvent*) {
         ring.setAlphaF(0.45);
         painter.setPen(QPen(ring, 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(ui::continuousRoundedRect(QRectF(rect()).adjusted(-0, 0, 0, 0), 9));
+        painter.drawPath(ui::continuousRoundedRect(QRectF(rect()), 9));
     }
 
     const QFont symbol = symbolFont(13.5 * 1.2);

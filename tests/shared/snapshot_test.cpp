@@ -22,7 +22,7 @@ QByteArray document(const QString& overrides = {}) {
                                   "durationMinutes": 15, "project": "P"}],
         "habitsSummary": [{"id": "h1", "title": "Run", "streak": 3, "isCompletedToday": false}]
     })");
-    // Later keys win in Qt's parser, so overrides replace the defaults above.
+    // Later keys win when a snapshot is decoded, so overrides replace the defaults above.
     if (!overrides.isEmpty()) {
         text.insert(text.lastIndexOf(u'}'), QStringLiteral(",") + overrides);
     }
