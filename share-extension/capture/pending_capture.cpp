@@ -1,6 +1,7 @@
 #include "share-extension/capture/pending_capture.h"
 
 #include "platform/foundation/iso8601.h"
+#include "platform/foundation/json_array.h"
 #include "platform/foundation/trimming.h"
 #include "platform/widgetkit/widget_center.h"
 #include "shared/shared_store.h"
@@ -107,22 +108,7 @@ const std::vector<Destination>& KavroExtensionPendingCapture::allDestinations() 
 
 std::optional<std::vector<KavroExtensionPendingCapture>> decodePendingCaptureQueue(
     const QByteArray& bytes) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray()) {
-        return std::nullopt;
-    }
-    const QJsonArray array = document.array();
-    std::vector<KavroExtensionPendingCapture> queue;
-    queue.reserve(array.size());
-    for (const QJsonValue& element : array) {
-        auto record = decodeRecord(element);
-        if (!record) {
-            return std::nullopt;
-        }
-        queue.push_back(std::move(*record));
-    }
-    return queue;
+    return foundation::decodeJsonArray(bytes, decodeRecord);
 }
 
 std::vector<KavroExtensionPendingCapture> decodePendingCaptures(
