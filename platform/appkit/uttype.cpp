@@ -93,7 +93,7 @@ QString typeOfFile(const QString& path) {
     QString type = typeForMimeType(mime.name());
     if (type == QLatin1StringView(data)) {
         for (const QString& parent : mime.allAncestors()) {
-            const QString candidate = typeForMimeType(parent);
+            QString candidate = typeForMimeType(parent);
             if (candidate != QLatin1StringView(data)) {
                 return candidate;
             }
