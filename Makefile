@@ -10,8 +10,9 @@ all: build
 bootstrap:
 	@./scripts/bootstrap
 
+# KAVRO_WERROR=ON (as .ci/run sets it) makes warnings errors.
 configure: bootstrap
-	@cmake --preset default >/dev/null
+	@cmake --preset default $(if $(KAVRO_WERROR),-DKAVRO_WERROR=$(KAVRO_WERROR)) >/dev/null
 
 build: configure
 	@cmake --build --preset default -j$$(nproc)

@@ -1,6 +1,7 @@
-# kavro_warnings(TARGET): our code builds warning-free.
+# kavro_warnings(TARGET): our code builds warning-free; warnings are errors when KAVRO_WERROR
+# is on (developer and CI builds).
 function(kavro_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${KAVRO_WERROR}>:-Werror>)
 endfunction()
 
 # kavro_library(NAME SOURCES ... [DEPS ...]): one static library for one folder,
