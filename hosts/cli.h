@@ -1,25 +1,116 @@
 #pragma once
 
-#include <QString>
-#include <cstdio>
+#include "kavro_config.h"
 
-// Small helpers shared by the command-line tools: one line out, one line of error.
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <optional>
+
+// What the command-line programs share: one parser (QCommandLineParser), one line out, and one
+// error style, "PROGRAM: message", with status 2 for a bad command line.
 namespace kavro::cli {
+
+// The name every error line starts with; each program's main sets it first.
+inline QString& programName() {
+    static QString name;
+    return name;
+}
 
 inline void out(const QString& line) {
     std::fputs(line.toUtf8().constData(), stdout);
     std::fputc('\n', stdout);
 }
 
-inline int error(const QString& line, int status = 1) {
+// A job that failed: one line on standard error.
+inline int error(const QString& message, int status = 1) {
+    const QString line =
+        programName().isEmpty() ? message : programName() + QStringLiteral(": ") + message;
     std::fputs(line.toUtf8().constData(), stderr);
     std::fputc('\n', stderr);
     return status;
 }
 
 // A bad command line: status 2.
-inline int usageError(const QString& line) {
-    return error(line + QStringLiteral(" (see --help)"), 2);
+inline int usageError(const QString& message) {
+    return error(message + QStringLiteral(" (see --help)"), 2);
 }
+
+inline QCommandLineOption helpOption() {
+    return QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                              QStringLiteral("Show this help and exit."));
+}
+
+inline QCommandLineOption versionOption() {
+    return QCommandLineOption(QStringLiteral("version"),
+                              QStringLiteral("Show the version and exit."));
+}
+
+inline void printVersion() {
+    out(programName() + QLatin1Char(' ') + QString::fromLatin1(config::version));
+}
+
+// Parses `arguments` (without the program's name); a word after one dash is one option. Nothing
+// when they parse; otherwise the parser's complaint in our words ("Unknown option 'x'." becomes "unknown option 'x'").
+inline std::optional<QString> parse(QCommandLineParser& parser, const QStringList& arguments) {
+    // "-reverse" is one (unknown) option, not seven; "-h" is still help.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    if (parser.parse(QStringList{programName()} + arguments)) {
+        return std::nullopt;
+    }
+    QString complaint = parser.errorText().trimmed();
+    if (complaint.endsWith(QLatin1Char('.'))) {
+        complaint.chop(1);
+    }
+    if (!complaint.isEmpty()) {
+        complaint[0] = complaint[0].toLower();
+    }
+    return complaint;
+}
+
+// The parser's help under our own usage line (Qt's names the binary by its path), followed by
+// `more` (lists of kinds, exit statuses).
+inline QString helpText(const QCommandLineParser& parser, const QString& usage,
+                        const QString& more = {}) {
+    const QString generated = parser.helpText();
+    QString text = QStringLiteral("Usage: ") + usage + generated.mid(generated.indexOf('\n'));
+    if (!more.isEmpty()) {
+        text += QLatin1Char('\n') + more;
+        if (!text.endsWith(QLatin1Char('\n'))) {
+            text += QLatin1Char('\n');
+        }
+    }
+    return text;
+}
+
+// A subcommand's command line ("PROGRAM COMMAND SYNTAX"): parses `arguments` with `parser`,
+// which gets -h/--help. The exit status when the command line is already dealt with (help
+// shown: 0, bad: 2), nothing when the command should run.
+inline std::optional<int> parseCommand(QCommandLineParser& parser, const QStringList& arguments,
+                                       const QString& command, const QString& syntax,
+                                       const QString& more = {}) {
+    const QCommandLineOption help = helpOption();
+    parser.addOption(help);
+    if (const auto complaint = parse(parser, arguments)) {
+        return usageError(command + QStringLiteral(": ") + *complaint);
+    }
+    if (parser.isSet(help)) {
+        const QString usage = programName() + QLatin1Char(' ') + command + QLatin1Char(' ') + syntax;
+        std::fputs(helpText(parser, usage, more).toUtf8().constData(), stdout);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// Qt's application objects take options of their own from argv (-platform, -title, -reverse,
+// and the same with two dashes), which would take a share's --title for the window title. They
+// are made from the program's name alone; our options stay ours. Keep this alive as long as the
+// application object.
+struct QtArguments {
+    explicit QtArguments(char* program) : argv{program, nullptr} {}
+    int argc = 1;
+    char* argv[2];
+};
 
 }  // namespace kavro::cli

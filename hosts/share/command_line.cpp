@@ -1,5 +1,8 @@
 #include "hosts/share/command_line.h"
 
+#include "hosts/cli.h"
+
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -18,21 +21,87 @@ std::variant<ShareInput, CommandLineError> positional(const QString& argument) {
     if (argument == QLatin1String("-")) {
         return ShareInput{ShareInput::Kind::standardInput, {}};
     }
+    if (argument.isEmpty()) {
+        return CommandLineError{QStringLiteral("an empty argument is neither a file nor a URL")};
+    }
+    // A relative path is under the working directory, also when it starts with ':', which
+    // QFileInfo alone would take for one of Qt's embedded resources.
+    const auto underWorkingDirectory = [](const QString& path) {
+        return QFileInfo(path.startsWith(QLatin1Char('/'))
+                             ? path
+                             : QDir::currentPath() + QLatin1Char('/') + path);
+    };
+    // Clean, so that "//" (the root, which QFileInfo leaves as it is) becomes a link to "/".
+    const auto fileInput = [](const QFileInfo& file) {
+        return ShareInput{ShareInput::Kind::file, QDir::cleanPath(file.absoluteFilePath())};
+    };
+    // A path that exists is a file, even when its name reads as a link ("shot:1.png").
+    if (const QFileInfo file = underWorkingDirectory(argument); file.exists()) {
+        return fileInput(file);
+    }
     const QUrl url(argument, QUrl::StrictMode);
     if (looksLikeURL(url) && !url.isLocalFile()) {
         return ShareInput{ShareInput::Kind::url, argument};
     }
-    const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
-    // A relative path is under the working directory, also when it starts with ':', which
-    // QFileInfo alone would take for one of Qt's embedded resources.
-    const QFileInfo file(path.startsWith(QLatin1Char('/'))
-                             ? path
-                             : QDir::currentPath() + QLatin1Char('/') + path);
-    if (!file.exists()) {
-        return CommandLineError{QStringLiteral("no such file, and not a URL: %1").arg(argument)};
+    if (url.isLocalFile()) {
+        if (const QFileInfo file = underWorkingDirectory(url.toLocalFile()); file.exists()) {
+            return fileInput(file);
+        }
     }
-    // Clean, so that "//" (the root, which QFileInfo leaves as it is) becomes a link to "/".
-    return ShareInput{ShareInput::Kind::file, QDir::cleanPath(file.absoluteFilePath())};
+    return CommandLineError{QStringLiteral("no such file, and not a URL: %1").arg(argument)};
+}
+
+QString destinationNames() {
+    QStringList names;
+    for (const auto destination : {KavroExtensionPendingCapture::Destination::inbox,
+                                   KavroExtensionPendingCapture::Destination::memory,
+                                   KavroExtensionPendingCapture::Destination::ask}) {
+        names << KavroExtensionPendingCapture::rawValue(destination);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+struct Options {
+    QCommandLineOption help = cli::helpOption();
+    QCommandLineOption version = cli::versionOption();
+    QCommandLineOption text{QStringLiteral("text"), QStringLiteral("Share the text <T>."),
+                            QStringLiteral("T")};
+    QCommandLineOption clipboard{
+        QStringLiteral("clipboard"),
+        QStringLiteral("Share what the clipboard holds (an image, links or text).")};
+    QCommandLineOption screen{
+        QStringLiteral("screen"),
+        QStringLiteral("Pick a region of the screen and share it; its text is recognised.")};
+    QCommandLineOption title{QStringLiteral("title"),
+                             QStringLiteral("The title the shared item comes with."),
+                             QStringLiteral("T")};
+    QCommandLineOption print{QStringLiteral("print"),
+                             QStringLiteral("Print the note and its counters instead of showing "
+                                            "the composer; nothing is queued.")};
+    QCommandLineOption commit{
+        QStringLiteral("commit"),
+        QStringLiteral("Commit the note without showing the composer, once extracted.")};
+    QCommandLineOption destination{
+        QStringLiteral("destination"),
+        QStringLiteral("With --commit: where the note goes, one of %1 (default inbox).")
+            .arg(destinationNames()),
+        QStringLiteral("D")};
+
+    // The options whose value may come as the next argument ("--text T").
+    bool takesValue(const QString& name) const {
+        return name == text.names().constFirst() || name == title.names().constFirst() ||
+               name == destination.names().constFirst();
+    }
+};
+
+void describe(QCommandLineParser& parser, const Options& options) {
+    parser.addOptions({options.help, options.version, options.text, options.clipboard,
+                       options.screen, options.title, options.print, options.commit,
+                       options.destination});
+    parser.addPositionalArgument(QStringLiteral("URL|FILE|-"),
+                                 QStringLiteral("A link, a file (images are read by text "
+                                                "recognition), or - for standard input."),
+                                 QStringLiteral("[URL|FILE|-]..."));
 }
 
 }  // namespace
@@ -50,121 +119,111 @@ bool ShareCommand::capturesScreen() const {
 }
 
 std::variant<ShareCommand, CommandLineError> parseShareCommandLine(const QStringList& arguments) {
+    const Options options;
+    QCommandLineParser parser;
+    describe(parser, options);
+    if (const auto complaint = cli::parse(parser, arguments)) {
+        return CommandLineError{*complaint};
+    }
     ShareCommand command;
+    if (parser.isSet(options.help) || parser.isSet(options.version)) {
+        command.mode = parser.isSet(options.help) ? ShareCommand::Mode::help
+                                                  : ShareCommand::Mode::version;
+        return command;
+    }
+    if (parser.isSet(options.print) && parser.isSet(options.commit)) {
+        return CommandLineError{QStringLiteral("--print and --commit exclude each other")};
+    }
+    if (parser.isSet(options.print)) {
+        command.mode = ShareCommand::Mode::print;
+    } else if (parser.isSet(options.commit)) {
+        command.mode = ShareCommand::Mode::commit;
+    }
+    if (const QStringList titles = parser.values(options.title); !titles.isEmpty()) {
+        if (titles.size() > 1) {
+            return CommandLineError{QStringLiteral("--title given twice")};
+        }
+        command.title = titles.front();
+    }
+    if (parser.isSet(options.destination)) {
+        if (command.mode != ShareCommand::Mode::commit) {
+            return CommandLineError{QStringLiteral("--destination goes with --commit")};
+        }
+        const QString name = parser.value(options.destination);
+        const auto destination = KavroExtensionPendingCapture::destinationFromRawValue(name);
+        if (!destination) {
+            return CommandLineError{
+                QStringLiteral("unknown destination '%1': use %2").arg(name, destinationNames())};
+        }
+        command.destination = *destination;
+    }
+
+    // The parser keeps option values and positional arguments apart, but the inputs keep the
+    // command line's order: walk the arguments once more, each option taking the next name the
+    // parser found (and skipping a value given apart), each other argument the next positional.
+    const QStringList names = parser.optionNames();
+    const QStringList positionals = parser.positionalArguments();
+    const QStringList texts = parser.values(options.text);
+    qsizetype nextName = 0, nextPositional = 0, nextText = 0;
     bool optionsEnded = false;
     bool standardInputTaken = false;
-    bool destinationGiven = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        const auto value = [&]() -> std::optional<QString> {
-            if (i + 1 >= arguments.size()) {
-                return std::nullopt;
+        const bool isOption = !optionsEnded && argument.size() > 1 &&
+                              argument.startsWith(QLatin1Char('-'));
+        if (!isOption) {
+            auto input = positional(positionals.value(nextPositional++));
+            if (auto* error = std::get_if<CommandLineError>(&input)) {
+                return *error;
             }
-            return arguments[++i];
-        };
-        if (!optionsEnded && argument.startsWith(QLatin1String("--"))) {
-            if (argument == QLatin1String("--")) {
-                optionsEnded = true;
-            } else if (argument == QLatin1String("--help")) {
-                command.mode = ShareCommand::Mode::help;
-            } else if (argument == QLatin1String("--print") ||
-                       argument == QLatin1String("--commit")) {
-                const auto mode = argument == QLatin1String("--print")
-                                      ? ShareCommand::Mode::print
-                                      : ShareCommand::Mode::commit;
-                if (command.mode != ShareCommand::Mode::window && command.mode != mode &&
-                    command.mode != ShareCommand::Mode::help) {
+            const ShareInput& shared = std::get<ShareInput>(input);
+            if (shared.kind == ShareInput::Kind::standardInput) {
+                if (standardInputTaken) {
                     return CommandLineError{
-                        QStringLiteral("--print and --commit exclude each other")};
+                        QStringLiteral("standard input (-) can be shared once")};
                 }
-                if (command.mode != ShareCommand::Mode::help) {
-                    command.mode = mode;
-                }
-            } else if (argument == QLatin1String("--destination")) {
-                const auto name = value();
-                if (!name) {
-                    return CommandLineError{
-                        QStringLiteral("--destination needs inbox, memory or ask")};
-                }
-                const auto destination =
-                    KavroExtensionPendingCapture::destinationFromRawValue(*name);
-                if (!destination) {
-                    return CommandLineError{
-                        QStringLiteral("unknown destination %1: use inbox, memory or ask")
-                            .arg(*name)};
-                }
-                command.destination = *destination;
-                destinationGiven = true;
-            } else if (argument == QLatin1String("--clipboard")) {
-                command.inputs.push_back({ShareInput::Kind::clipboard, {}});
-            } else if (argument == QLatin1String("--screen")) {
-                if (command.capturesScreen()) {
-                    return CommandLineError{QStringLiteral("--screen given twice")};
-                }
-                command.inputs.push_back({ShareInput::Kind::screen, {}});
-            } else if (argument == QLatin1String("--text")) {
-                const auto text = value();
-                if (!text) {
-                    return CommandLineError{QStringLiteral("--text needs a text")};
-                }
-                command.inputs.push_back({ShareInput::Kind::text, *text});
-            } else if (argument == QLatin1String("--title")) {
-                const auto title = value();
-                if (!title) {
-                    return CommandLineError{QStringLiteral("--title needs a text")};
-                }
-                if (command.title) {
-                    return CommandLineError{QStringLiteral("--title given twice")};
-                }
-                command.title = *title;
-            } else {
-                return CommandLineError{QStringLiteral("unknown option %1").arg(argument)};
+                standardInputTaken = true;
             }
+            command.inputs.push_back(shared);
             continue;
         }
-        if (!optionsEnded && argument.size() > 1 && argument.startsWith(QLatin1Char('-'))) {
-            return CommandLineError{QStringLiteral("unknown option %1").arg(argument)};
+        if (argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
         }
-        auto input = positional(argument);
-        if (auto* error = std::get_if<CommandLineError>(&input)) {
-            return *error;
+        // One option per argument (a word after one dash is one option too).
+        const QString name = names.value(nextName++);
+        if (options.takesValue(name) && !argument.contains(QLatin1Char('='))) {
+            ++i;
         }
-        const ShareInput& shared = std::get<ShareInput>(input);
-        if (shared.kind == ShareInput::Kind::standardInput) {
-            if (standardInputTaken) {
-                return CommandLineError{QStringLiteral("standard input (-) can be shared once")};
+        if (name == options.text.names().constFirst()) {
+            command.inputs.push_back({ShareInput::Kind::text, texts.value(nextText++)});
+        } else if (name == options.clipboard.names().constFirst()) {
+            command.inputs.push_back({ShareInput::Kind::clipboard, {}});
+        } else if (name == options.screen.names().constFirst()) {
+            if (command.capturesScreen()) {
+                return CommandLineError{QStringLiteral("--screen given twice")};
             }
-            standardInputTaken = true;
+            command.inputs.push_back({ShareInput::Kind::screen, {}});
         }
-        command.inputs.push_back(shared);
-    }
-    if (destinationGiven && command.mode != ShareCommand::Mode::commit &&
-        command.mode != ShareCommand::Mode::help) {
-        return CommandLineError{QStringLiteral("--destination goes with --commit")};
     }
     return command;
 }
 
 QString shareUsage() {
-    return QStringLiteral(
-        "Usage: kavro-share [OPTIONS] [URL|FILE|-]...\n"
-        "Share links, files, text and images with KAVRO.\n"
-        "\n"
-        "  URL            a link to share\n"
-        "  FILE           a file to share; images are read by text recognition\n"
-        "  -              share the text read from standard input\n"
-        "  --text T       share the text T\n"
-        "  --clipboard    share what the clipboard holds (an image, links or text)\n"
-        "  --screen       pick a region of the screen and share it; its text is recognised\n"
-        "  --title T      the title the shared item comes with\n"
-        "  --print        print the note and its counters instead of showing the composer;\n"
-        "                 nothing is queued\n"
-        "  --commit       commit the note without showing the composer, once extracted\n"
-        "  --destination D  with --commit: inbox (default), memory or ask\n"
-        "  --help         show this help\n"
-        "\n"
-        "Exit status: 0 completed, 1 cancelled or failed, 2 bad command line,\n"
-        "3 nothing to commit (--commit with an empty note), 4 the note could not be stored.\n");
+    const Options options;
+    QCommandLineParser parser;
+    describe(parser, options);
+    return cli::helpText(
+        parser, QStringLiteral("kavro-share [options] [URL|FILE|-]..."),
+        QStringLiteral("Share links, files, text and images with KAVRO. Inputs are shared in the "
+                       "order given.\n\n"
+                       "Destinations (--destination): %1.\n\n"
+                       "Exit status: 0 completed, 1 cancelled or failed, 2 bad command line,\n"
+                       "3 nothing to commit (--commit with an empty note), 4 the note could not "
+                       "be stored,\n5 the note is queued but no application opened its ask "
+                       "link.\n")
+            .arg(destinationNames()));
 }
 
 }  // namespace kavro::share

@@ -32,7 +32,8 @@ struct ShareCommand {
         window,  // show the composer (the default)
         print,   // --print: extract, print the note and counters, queue nothing
         commit,  // --commit: extract and commit to `destination` without showing the composer
-        help,    // --help
+        help,    // -h, --help
+        version, // --version
     };
     Mode mode = Mode::window;
     std::vector<ShareInput> inputs;
@@ -54,10 +55,12 @@ struct CommandLineError {
 };
 
 // `arguments` without the program name. Positional arguments are "-", an existing file or
-// directory (a path or a file: URL), or a URL with a scheme. Relative paths resolve against the
-// working directory.
+// directory (a path or a file: URL), or a URL with a scheme; a path that exists is a file even
+// when it reads like a URL ("shot:1.png"). Relative paths resolve against the working
+// directory. Inputs keep their command-line order, options and positional arguments mixed.
 std::variant<ShareCommand, CommandLineError> parseShareCommandLine(const QStringList& arguments);
 
+// The --help text: options, destinations and exit statuses.
 QString shareUsage();
 
 }  // namespace kavro::share

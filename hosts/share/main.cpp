@@ -1,6 +1,7 @@
 // kavro-share: the share host. It turns its command line into a share request for the share
 // extension and, depending on the mode, prints what the extension gathers or shows its composer.
 
+#include "hosts/cli.h"
 #include "hosts/share/command_line.h"
 #include "hosts/share/print_mode.h"
 #include "hosts/share/screen_capture.h"
@@ -16,18 +17,6 @@
 
 namespace {
 
-constexpr const char* program = "kavro-share";
-
-int usageError(const QString& message) {
-    std::fprintf(stderr, "%s: %s (see --help)\n", program, message.toLocal8Bit().constData());
-    return 2;
-}
-
-int failure(const QString& message) {
-    std::fprintf(stderr, "%s: %s\n", program, message.toLocal8Bit().constData());
-    return 1;
-}
-
 bool hasDisplay() {
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
            !qEnvironmentVariableIsEmpty("DISPLAY") ||
@@ -37,13 +26,15 @@ bool hasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    using kavro::cli::error;
+    kavro::cli::programName() = QStringLiteral("kavro-share");
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
     const auto parsed = kavro::share::parseShareCommandLine(arguments);
     if (const auto* error = std::get_if<kavro::share::CommandLineError>(&parsed)) {
-        return usageError(error->message);
+        return kavro::cli::usageError(error->message);
     }
     const auto& command = std::get<kavro::share::ShareCommand>(parsed);
 
@@ -52,13 +43,19 @@ int main(int argc, char** argv) {
         std::fputs(kavro::share::shareUsage().toLocal8Bit().constData(), stdout);
         return 0;
     }
+    if (command.mode == Mode::version) {
+        kavro::cli::printVersion();
+        return 0;
+    }
+    // The command line is ours alone: Qt sees the program's name and nothing else.
+    kavro::cli::QtArguments qt(argv[0]);
 
     kavro::foundation::setMainBundleIdentifier(
         QString::fromLatin1(kavro::config::bundleIdentifierPrefix) + QStringLiteral(".share"));
 
     // The region is picked first; the mode then runs on the picture.
     if (command.capturesScreen()) {
-        return kavro::share::runScreenShareProcess(argc, argv, command);
+        return kavro::share::runScreenShareProcess(qt.argc, qt.argv, command);
     }
 
     switch (command.mode) {
@@ -67,33 +64,34 @@ int main(int argc, char** argv) {
             // offscreen platform, since decoding an image can need fonts (text in an SVG).
             if (command.readsClipboard()) {
                 if (!hasDisplay()) {
-                    return failure(QStringLiteral("no display, so no clipboard to share"));
+                    return error(QStringLiteral("no display, so no clipboard to share"));
                 }
             } else {
                 qputenv("QT_QPA_PLATFORM", "offscreen");
             }
-            QGuiApplication app(argc, argv);
+            QGuiApplication app(qt.argc, qt.argv);
             return kavro::share::runPrint(command);
         }
         case Mode::window: {
             if (!hasDisplay()) {
-                return failure(QStringLiteral("no display to show the composer on"));
+                return error(QStringLiteral("no display to show the composer on"));
             }
-            return kavro::share::runWindowProcess(argc, argv, command);
+            return kavro::share::runWindowProcess(qt.argc, qt.argv, command);
         }
         case Mode::commit: {
             // Nothing is shown: without a display the offscreen platform will do, unless the
             // clipboard is to be read.
             if (!hasDisplay()) {
                 if (command.readsClipboard()) {
-                    return failure(QStringLiteral("no display, so no clipboard to share"));
+                    return error(QStringLiteral("no display, so no clipboard to share"));
                 }
                 qputenv("QT_QPA_PLATFORM", "offscreen");
             }
-            QApplication app(argc, argv);
+            QApplication app(qt.argc, qt.argv);
             return kavro::share::runCommit(command);
         }
         case Mode::help:
+        case Mode::version:
             break;
     }
     return 0;

@@ -137,6 +137,7 @@ int runScreenShare(const ShareCommand& command, ScreenSources sources) {
             return runCommit(resolved);
         case ShareCommand::Mode::window:
         case ShareCommand::Mode::help:
+        case ShareCommand::Mode::version:
             break;
     }
     return runWindow(resolved);

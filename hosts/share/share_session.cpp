@@ -2,6 +2,7 @@
 
 #include "hosts/share/request_builder.h"
 #include "platform/appkit/error.h"
+#include "platform/appkit/workspace.h"
 #include "platform/foundation/trimming.h"
 #include "platform/observation/observation.h"
 #include "platform/widgetkit/widget_center.h"
@@ -138,11 +139,18 @@ int runCommit(const ShareCommand& command) {
         printLine(stderr, QStringLiteral("the composer cannot commit this note"));
         return finish(1);
     }
+    const int failedOpens = appkit::Workspace::shared().failedOpenCount();
     commit->click();
     if (!outcome.status && !model->commitError().isEmpty()) {
         printLine(stderr,
                   QStringLiteral("the note could not be stored: %1").arg(model->commitError()));
         return finish(notStoredStatus);
+    }
+    // The extension does not look at whether its ask link opened; a script running us does.
+    if (outcome.status == 0 && appkit::Workspace::shared().failedOpenCount() != failedOpens) {
+        printLine(stderr, QStringLiteral("the note is queued, but no application opened its "
+                                         "kavro: link"));
+        return finish(linkNotOpenedStatus);
     }
     return finish(outcome.status.value_or(1));
 }

@@ -12,4 +12,7 @@ int runTapCommand(const QStringList& args);
 int runGalleryCommand(const QStringList& args);
 int runControlCommand(const QStringList& args);
 
+// The widget kinds, families and controls the commands take, for --help.
+QString kindsAndFamiliesHelp();
+
 }  // namespace kavro::host

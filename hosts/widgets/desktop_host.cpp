@@ -9,46 +9,9 @@
 #include "kavro_config.h"
 
 #include <QApplication>
-#include <optional>
-#include <vector>
 
 namespace kavro::host {
 namespace {
-
-struct HostOptions {
-    std::vector<PlacementRequest> place;
-    bool gallery = false;
-};
-
-std::optional<HostOptions> parse(int argc, char** argv, int& status) {
-    HostOptions options;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QLatin1String("--gallery")) {
-            options.gallery = true;
-        } else if (arg == QLatin1String("--place")) {
-            if (i + 1 >= argc) {
-                status = cli::usageError(QStringLiteral("kavro-widgets: --place needs a value"));
-                return std::nullopt;
-            }
-            for (const QString& item : QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','))) {
-                const auto request = parsePlacementRequest(item);
-                if (!request) {
-                    status = cli::usageError(
-                        QStringLiteral("kavro-widgets: cannot place '%1' (KIND:FAMILY, kinds "
-                                       "tasks, schedule, habits; families small, medium)")
-                            .arg(item));
-                    return std::nullopt;
-                }
-                options.place.push_back(*request);
-            }
-        } else {
-            status = cli::usageError(QStringLiteral("kavro-widgets: unknown option '%1'").arg(arg));
-            return std::nullopt;
-        }
-    }
-    return options;
-}
 
 // Placed widgets rely on window-manager hints (below other windows, on every workspace, out of
 // the taskbar) that Wayland compositors do not offer to applications, so on a Wayland session
@@ -67,18 +30,15 @@ bool haveDisplay() {
 
 }  // namespace
 
-int runDesktopHost(int argc, char** argv) {
-    int status = 0;
-    const auto options = parse(argc, argv, status);
-    if (!options) return status;
+int runDesktopHost(const DesktopHostOptions& options, cli::QtArguments& qt) {
     if (!haveDisplay()) {
         return cli::error(QStringLiteral(
-            "kavro-widgets: no display to show widgets on ($DISPLAY and $WAYLAND_DISPLAY are "
+            "no display to show widgets on ($DISPLAY and $WAYLAND_DISPLAY are "
             "unset); 'kavro-widgets render' draws a widget to a file instead"));
     }
     choosePlatform();
 
-    QApplication app(argc, argv);
+    QApplication app(qt.argc, qt.argv);
     QApplication::setApplicationName(QStringLiteral("kavro-widgets"));
     // Window managers show it beside the gallery's own title: in the same language.
     QApplication::setApplicationDisplayName(hostTexts(hostIsEnglish()).appName);
@@ -93,7 +53,7 @@ int runDesktopHost(int argc, char** argv) {
     if (!instance.claim()) {
         if (!instance.showRunningGallery()) {
             return cli::error(
-                QStringLiteral("kavro-widgets: another host runs but did not answer"));
+                QStringLiteral("another host runs but did not answer"));
         }
         cli::out(QStringLiteral("kavro-widgets is already running; its gallery is shown"));
         return 0;
@@ -105,9 +65,9 @@ int runDesktopHost(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::galleryRequested, &host,
                      [&host] { host.showGallery(); });
     host.restore();
-    host.placeMissing(options->place);
+    host.placeMissing(options.place);
     host.enableTray();
-    if (options->gallery || host.placedWidgets().empty()) host.showGallery();
+    if (options.gallery || host.placedWidgets().empty()) host.showGallery();
     return app.exec();
 }
 

@@ -1,10 +1,13 @@
 #include "hosts/cli.h"
 #include "hosts/widgets/commands.h"
 #include "platform/appintents/app_intent.h"
+#include "platform/appintents/app_launcher.h"
 #include "platform/widgetkit/widget_center.h"
 #include "widget-extension/actions/launch_intents.h"
 #include "widget-extension/widgets/widget_bundle.h"
+#include "widget-extension/widgets/widget_rendering.h"
 
+#include <QCommandLineParser>
 #include <nlohmann/json.hpp>
 
 namespace kavro::host {
@@ -22,13 +25,19 @@ std::string utf8(const QString& text) {
 }  // namespace
 
 int runGalleryCommand(const QStringList& args) {
-    bool json = false;
-    for (const QString& arg : args) {
-        if (arg != QLatin1String("--json")) {
-            return cli::usageError(QStringLiteral("gallery: unknown argument '%1'").arg(arg));
-        }
-        json = true;
+    QCommandLineParser parser;
+    const QCommandLineOption jsonOption(QStringLiteral("json"),
+                                        QStringLiteral("Print the list as JSON."));
+    parser.addOption(jsonOption);
+    if (const auto status =
+            cli::parseCommand(parser, args, QStringLiteral("gallery"), QStringLiteral("[options]"))) {
+        return *status;
     }
+    if (!parser.positionalArguments().isEmpty()) {
+        return cli::usageError(QStringLiteral("gallery: unexpected argument '%1'")
+                                   .arg(parser.positionalArguments().front()));
+    }
+    const bool json = parser.isSet(jsonOption);
     nlohmann::ordered_json widgets = nlohmann::ordered_json::array();
     nlohmann::ordered_json controls = nlohmann::ordered_json::array();
     for (const auto& member : KAVROWidgetBundle().body(widgetkit::hostPlatformVersion)) {
@@ -74,11 +83,39 @@ int runGalleryCommand(const QStringList& args) {
     return 0;
 }
 
+QString kindsAndFamiliesHelp() {
+    QStringList widgets;
+    QStringList controls;
+    for (const auto& member : KAVROWidgetBundle().body(widgetkit::hostPlatformVersion)) {
+        if (const auto* widget = std::get_if<KavroWidgetConfiguration>(&member)) {
+            const auto kind = widgetKindFromName(widget->kind);
+            widgets << (kind ? widgetKindShortName(*kind) : widget->kind);
+        } else if (const auto* control =
+                       std::get_if<widgetkit::StaticControlConfiguration>(&member)) {
+            controls << control->kind.section(QLatin1Char('.'), -1);
+        }
+    }
+    return QStringLiteral(
+               "Widget kinds (--kind, or the full kind): %1.\n"
+               "Families (--family): %2, %3.\n"
+               "Controls (control KIND, or the full kind): %4.\n")
+        .arg(widgets.join(QStringLiteral(", ")),
+             widgetkit::familyName(widgetkit::WidgetFamily::systemSmall),
+             widgetkit::familyName(widgetkit::WidgetFamily::systemMedium),
+             controls.join(QStringLiteral(", ")));
+}
+
 int runControlCommand(const QStringList& args) {
-    if (args.size() != 1) {
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("KIND"), QStringLiteral("The control to run."));
+    if (const auto status = cli::parseCommand(parser, args, QStringLiteral("control"),
+                                              QStringLiteral("KIND"), kindsAndFamiliesHelp())) {
+        return *status;
+    }
+    if (parser.positionalArguments().size() != 1) {
         return cli::usageError(QStringLiteral("control: takes one control kind"));
     }
-    const QString& wanted = args.front();
+    const QString wanted = parser.positionalArguments().front();
     for (const auto& member : KAVROWidgetBundle().body(widgetkit::hostPlatformVersion)) {
         const auto* control = std::get_if<widgetkit::StaticControlConfiguration>(&member);
         if (control == nullptr) {
@@ -90,11 +127,18 @@ int runControlCommand(const QStringList& args) {
         }
         registerWidgetIntents();
         auto intent = appintents::IntentRegistry::shared().make(control->button.intentTypeName);
-        const appintents::IntentResult result = appintents::runIntentAndWait(*intent, openHostApp);
+        bool appOpened = true;
+        const appintents::IntentResult result = appintents::runIntentAndWait(
+            *intent, [&appOpened] { appOpened = appintents::launchDesktopEntry(hostAppDesktopId()); });
         widgetkit::WidgetCenter::shared().flush();
         if (!result.ok()) {
             return cli::error(
                 QStringLiteral("control: %1 not stored: %2").arg(control->kind, *result.error));
+        }
+        if (!appOpened) {
+            return cli::error(QStringLiteral("control: %1: the host app (%2) is not installed or "
+                                             "did not start")
+                                  .arg(control->kind, hostAppDesktopId()));
         }
         cli::out(QStringLiteral("%1: %2").arg(control->kind, intent->title()));
         return 0;

@@ -2,10 +2,12 @@
 #include "hosts/cli.h"
 #include "hosts/widgets/commands.h"
 #include "hosts/widgets/desktop_host.h"
+#include "hosts/widgets/placement.h"
 #include "hosts/widgets/render_command.h"
 #include "kavro_config.h"
 #include "platform/foundation/bundle.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <array>
@@ -23,48 +25,102 @@ struct Command {
     const char* name;
     AppKind app;
     int (*run)(const QStringList&);
-    const char* usage;
+    const char* summary;
 };
 
 const std::array commands{
     Command{"timeline", AppKind::core, host::runTimelineCommand,
-            "timeline [--snapshot] [--json]   print the current timeline entry (or the gallery "
-            "preview)"},
+            "print the current timeline entry (or the gallery preview)"},
     Command{"tap", AppKind::offscreenGui, host::runTapCommand,
-            "tap --kind K --family small|medium --x X --y Y [--dry-run]\n"
-            "                                   run what lies under a point of the current widget"},
+            "run what lies under a point of the current widget"},
     Command{"render", AppKind::offscreenGui, host::runRenderCommand,
-            "render --kind K --family small|medium [--preview] [--scale 2] --out FILE.png "
-            "[--tree FILE.json]\n"
-            "                                   draw one widget from the current entry"},
+            "draw one widget from the current entry to a PNG file"},
     Command{"gallery", AppKind::core, host::runGalleryCommand,
-            "gallery [--json]                 list the widgets and controls on offer"},
+            "list the widgets and controls on offer"},
     Command{"control", AppKind::core, host::runControlCommand,
-            "control KIND                     run a control (focus, capture, ask or its full kind)"},
+            "run a control (focus, capture, ask or its full kind)"},
     Command{"reload", AppKind::core, host::runReloadCommand,
-            "reload                           ask every placed widget to reload"},
+            "ask every placed widget to reload"},
 };
 
-void printHelp() {
-    cli::out(QStringLiteral("usage: kavro-widgets [COMMAND [ARGS]]\n\ncommands:"));
-    cli::out(QStringLiteral("  ") + QString::fromUtf8(host::desktopHostUsage));
+QString commandList() {
+    QString text = QStringLiteral("Commands (kavro-widgets COMMAND --help for each):\n");
     for (const Command& command : commands) {
-        cli::out(QStringLiteral("  ") + QString::fromUtf8(command.usage));
+        text += QStringLiteral("  %1  %2\n")
+                    .arg(QString::fromLatin1(command.name), -10)
+                    .arg(QString::fromUtf8(command.summary));
     }
+    return text + QStringLiteral("\nWith no command, the widgets are shown on the desktop.\n\n") +
+           host::kindsAndFamiliesHelp();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::programName() = QStringLiteral("kavro-widgets");
     foundation::setMainBundleIdentifier(QString::fromUtf8(config::bundleIdentifierPrefix) +
                                         QStringLiteral(".widgets"));
-    const QString name = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
-        printHelp();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+
+    QCommandLineParser parser;
+    // Everything after the command's name is the command's own.
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption help = cli::helpOption();
+    const QCommandLineOption version = cli::versionOption();
+    const QCommandLineOption place(
+        QStringLiteral("place"),
+        QStringLiteral("Put widgets on the desktop unless placed already, e.g. tasks:medium "
+                       "(KIND:FAMILY, comma-separated)."),
+        QStringLiteral("KIND:FAMILY,..."));
+    const QCommandLineOption gallery(QStringLiteral("gallery"),
+                                     QStringLiteral("Show the widget gallery at start."));
+    parser.addOptions({help, version, place, gallery});
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("A command (below) and its arguments."),
+                                 QStringLiteral("[COMMAND [ARGS]]"));
+    if (const auto complaint = cli::parse(parser, arguments)) {
+        return cli::usageError(*complaint);
+    }
+    if (parser.isSet(help)) {
+        std::fputs(cli::helpText(parser,
+                                 QStringLiteral("kavro-widgets [options] [COMMAND [ARGS]]"),
+                                 commandList())
+                       .toUtf8()
+                       .constData(),
+                   stdout);
         return 0;
     }
-    if (name.isEmpty() || name.startsWith(QLatin1String("--"))) {
-        return host::runDesktopHost(argc, argv);
+    if (parser.isSet(version)) {
+        cli::printVersion();
+        return 0;
+    }
+
+    // The command line is ours alone: Qt sees the program's name and nothing else.
+    cli::QtArguments qt(argv[0]);
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) {
+        host::DesktopHostOptions options;
+        options.gallery = parser.isSet(gallery);
+        for (const QString& value : parser.values(place)) {
+            for (const QString& item : value.split(QLatin1Char(','))) {
+                const auto request = host::parsePlacementRequest(item);
+                if (!request) {
+                    return cli::usageError(
+                        QStringLiteral("cannot place '%1' (KIND:FAMILY, kinds tasks, schedule, "
+                                       "habits; families small, medium)")
+                            .arg(item));
+                }
+                options.place.push_back(*request);
+            }
+        }
+        return host::runDesktopHost(options, qt);
+    }
+    const QString name = positional.front();
+    if (parser.isSet(place) || parser.isSet(gallery)) {
+        return cli::usageError(QStringLiteral("--place and --gallery go with no command"));
     }
     for (const Command& command : commands) {
         if (name != QLatin1String(command.name)) {
@@ -73,16 +129,11 @@ int main(int argc, char** argv) {
         std::unique_ptr<QCoreApplication> app;
         if (command.app == AppKind::offscreenGui) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
-            app = std::make_unique<QGuiApplication>(argc, argv);
+            app = std::make_unique<QGuiApplication>(qt.argc, qt.argv);
         } else {
-            app = std::make_unique<QCoreApplication>(argc, argv);
+            app = std::make_unique<QCoreApplication>(qt.argc, qt.argv);
         }
-        QStringList args = app->arguments().mid(2);
-        if (args.contains(QStringLiteral("--help"))) {
-            cli::out(QStringLiteral("usage: kavro-widgets ") + QString::fromUtf8(command.usage));
-            return 0;
-        }
-        return command.run(args);
+        return command.run(positional.mid(1));
     }
-    return cli::usageError(QStringLiteral("kavro-widgets: unknown command '%1'").arg(name));
+    return cli::usageError(QStringLiteral("unknown command '%1'").arg(name));
 }

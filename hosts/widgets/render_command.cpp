@@ -1,11 +1,13 @@
 #include "hosts/widgets/render_command.h"
 
 #include "hosts/cli.h"
+#include "hosts/widgets/commands.h"
 #include "platform/ui/tree_json.h"
 #include "platform/widgetkit/widget_family.h"
 #include "widget-extension/widgets/widget_rendering.h"
 
 #include <QBuffer>
+#include <QCommandLineParser>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <variant>
@@ -24,58 +26,66 @@ struct RenderOptions {
     QString tree;
 };
 
-// The options, or the one-line complaint about them.
-std::variant<RenderOptions, QString> parse(const QStringList& args) {
-    RenderOptions options;
-    bool haveKind = false;
-    bool haveFamily = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        if (arg == QLatin1String("--preview")) {
-            options.preview = true;
-            continue;
-        }
-        static const QStringList valued = {QStringLiteral("--kind"), QStringLiteral("--family"),
-                                           QStringLiteral("--scale"), QStringLiteral("--out"),
-                                           QStringLiteral("--tree")};
-        if (!valued.contains(arg)) return QStringLiteral("render: unknown argument '%1'").arg(arg);
-        if (i + 1 >= args.size()) return QStringLiteral("render: %1 needs a value").arg(arg);
-        const QString& value = args.at(++i);
-        if (arg == QLatin1String("--kind")) {
-            const auto kind = widgetKindFromName(value);
-            if (!kind)
-                return QStringLiteral(
-                           "render: unknown widget kind '%1' (tasks, schedule, habits "
-                           "or their full kinds)")
-                    .arg(value);
-            options.kind = *kind;
-            haveKind = true;
-        } else if (arg == QLatin1String("--family")) {
-            const auto family = widgetkit::familyFromName(value);
-            if (!family || (*family != widgetkit::WidgetFamily::systemSmall &&
-                            *family != widgetkit::WidgetFamily::systemMedium))
-                return QStringLiteral("render: --family must be small or medium, not '%1'")
-                    .arg(value);
-            options.family = *family;
-            haveFamily = true;
-        } else if (arg == QLatin1String("--scale")) {
-            bool ok = false;
-            options.scale = value.toDouble(&ok);
-            if (!ok || !(options.scale > 0) || options.scale > maximumScale)
-                return QStringLiteral(
-                           "render: --scale must be a number above 0 and at most %1, "
-                           "not '%2'")
-                    .arg(maximumScale)
-                    .arg(value);
-        } else if (arg == QLatin1String("--out")) {
-            options.out = value;
-        } else {
-            options.tree = value;
-        }
+// The options, or the exit status when the command line is dealt with (help, or a complaint).
+std::variant<RenderOptions, int> parse(const QStringList& args) {
+    QCommandLineParser parser;
+    const QCommandLineOption kind(QStringLiteral("kind"), QStringLiteral("The widget to draw."),
+                                  QStringLiteral("KIND"));
+    const QCommandLineOption family(QStringLiteral("family"),
+                                    QStringLiteral("Its size: small or medium."),
+                                    QStringLiteral("FAMILY"));
+    const QCommandLineOption preview(
+        QStringLiteral("preview"), QStringLiteral("Draw the gallery preview, not the current entry."));
+    const QCommandLineOption scale(QStringLiteral("scale"),
+                                   QStringLiteral("Pixels per point, above 0 and at most %1 "
+                                                  "(default 2).")
+                                       .arg(maximumScale),
+                                   QStringLiteral("S"), QStringLiteral("2"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("The PNG file to write."),
+                                 QStringLiteral("FILE.png"));
+    const QCommandLineOption tree(
+        QStringLiteral("tree"), QStringLiteral("Also write the laid-out element tree as JSON."),
+        QStringLiteral("FILE.json"));
+    parser.addOptions({kind, family, preview, scale, out, tree});
+    if (const auto status = cli::parseCommand(
+            parser, args, QStringLiteral("render"),
+            QStringLiteral("--kind KIND --family small|medium [--preview] [--scale S] --out "
+                           "FILE.png [--tree FILE.json]"),
+            kindsAndFamiliesHelp())) {
+        return *status;
     }
-    if (!haveKind) return QStringLiteral("render: --kind is required");
-    if (!haveFamily) return QStringLiteral("render: --family is required");
-    if (options.out.isEmpty()) return QStringLiteral("render: --out FILE.png is required");
+    const auto complain = [](const QString& complaint) {
+        return cli::usageError(QStringLiteral("render: ") + complaint);
+    };
+    if (!parser.positionalArguments().isEmpty())
+        return complain(
+            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().front()));
+    if (!parser.isSet(kind)) return complain(QStringLiteral("--kind is required"));
+    if (!parser.isSet(family)) return complain(QStringLiteral("--family is required"));
+    if (parser.value(out).isEmpty()) return complain(QStringLiteral("--out FILE.png is required"));
+
+    RenderOptions options;
+    const auto chosenKind = widgetKindFromName(parser.value(kind));
+    if (!chosenKind)
+        return complain(
+            QStringLiteral("unknown widget kind '%1' (tasks, schedule, habits or their full kinds)")
+                .arg(parser.value(kind)));
+    options.kind = *chosenKind;
+    const auto chosenFamily = widgetkit::familyFromName(parser.value(family));
+    if (!chosenFamily || (*chosenFamily != widgetkit::WidgetFamily::systemSmall &&
+                          *chosenFamily != widgetkit::WidgetFamily::systemMedium))
+        return complain(
+            QStringLiteral("--family must be small or medium, not '%1'").arg(parser.value(family)));
+    options.family = *chosenFamily;
+    bool ok = false;
+    options.scale = parser.value(scale).toDouble(&ok);
+    if (!ok || !(options.scale > 0) || options.scale > maximumScale)
+        return complain(QStringLiteral("--scale must be a number above 0 and at most %1, not '%2'")
+                            .arg(maximumScale)
+                            .arg(parser.value(scale)));
+    options.preview = parser.isSet(preview);
+    options.out = parser.value(out);
+    options.tree = parser.value(tree);
     return options;
 }
 
@@ -112,8 +122,7 @@ QByteArray pngBytes(const QImage& image) {
 
 int runRenderCommand(const QStringList& args) {
     const auto parsed = parse(args);
-    if (const QString* complaint = std::get_if<QString>(&parsed))
-        return cli::usageError(*complaint);
+    if (const int* status = std::get_if<int>(&parsed)) return *status;
     const RenderOptions& options = std::get<RenderOptions>(parsed);
 
     const RenderedWidget rendered =

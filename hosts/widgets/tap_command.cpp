@@ -1,11 +1,13 @@
 #include "hosts/cli.h"
 #include "hosts/widgets/commands.h"
 #include "platform/appintents/app_intent.h"
+#include "platform/appintents/app_launcher.h"
+#include "platform/appkit/workspace.h"
 #include "platform/widgetkit/widget_center.h"
 #include "widget-extension/actions/launch_intents.h"
 #include "widget-extension/widgets/widget_rendering.h"
 
-#include <QDesktopServices>
+#include <QCommandLineParser>
 #include <QUrl>
 #include <cmath>
 #include <optional>
@@ -26,61 +28,66 @@ std::optional<double> number(const QString& text) {
     return ok && std::isfinite(value) ? std::optional(value) : std::nullopt;
 }
 
-// Parses the arguments; on a bad command line prints the one-line error and returns nothing.
+// Parses the arguments; when the command line is dealt with (help, or a complaint printed)
+// returns nothing and sets `status`.
 std::optional<TapOptions> parse(const QStringList& args, int& status) {
-    TapOptions options;
-    bool haveKind = false, haveFamily = false, haveX = false, haveY = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == QLatin1String("--dry-run")) {
-            options.dryRun = true;
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            status = cli::usageError(QStringLiteral("tap: '%1' needs a value").arg(arg));
-            return std::nullopt;
-        }
-        const QString value = args[++i];
-        if (arg == QLatin1String("--kind")) {
-            const auto kind = widgetKindFromName(value);
-            if (!kind) {
-                status = cli::usageError(QStringLiteral("tap: unknown widget kind '%1'").arg(value));
-                return std::nullopt;
-            }
-            options.kind = *kind;
-            haveKind = true;
-        } else if (arg == QLatin1String("--family")) {
-            const auto family = widgetkit::familyFromName(value);
-            if (!family || (*family != widgetkit::WidgetFamily::systemSmall &&
-                            *family != widgetkit::WidgetFamily::systemMedium)) {
-                status = cli::usageError(QStringLiteral("tap: family must be small or medium"));
-                return std::nullopt;
-            }
-            options.family = *family;
-            haveFamily = true;
-        } else if (arg == QLatin1String("--x") || arg == QLatin1String("--y")) {
-            const auto coordinate = number(value);
-            if (!coordinate) {
-                status = cli::usageError(QStringLiteral("tap: '%1' is not a number").arg(value));
-                return std::nullopt;
-            }
-            if (arg == QLatin1String("--x")) {
-                options.point.setX(*coordinate);
-                haveX = true;
-            } else {
-                options.point.setY(*coordinate);
-                haveY = true;
-            }
-        } else {
-            status = cli::usageError(QStringLiteral("tap: unknown argument '%1'").arg(arg));
-            return std::nullopt;
-        }
-    }
-    if (!haveKind || !haveFamily || !haveX || !haveY) {
-        status = cli::usageError(QStringLiteral("tap: --kind, --family, --x and --y are required"));
+    QCommandLineParser parser;
+    const QCommandLineOption kind(QStringLiteral("kind"), QStringLiteral("The widget."),
+                                  QStringLiteral("KIND"));
+    const QCommandLineOption family(QStringLiteral("family"),
+                                    QStringLiteral("Its size: small or medium."),
+                                    QStringLiteral("FAMILY"));
+    const QCommandLineOption x(QStringLiteral("x"), QStringLiteral("The point's x, in points."),
+                               QStringLiteral("X"));
+    const QCommandLineOption y(QStringLiteral("y"), QStringLiteral("The point's y, in points."),
+                               QStringLiteral("Y"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+                                    QStringLiteral("Say what would run or open, and do nothing."));
+    parser.addOptions({kind, family, x, y, dryRun});
+    if (const auto done = cli::parseCommand(
+            parser, args, QStringLiteral("tap"),
+            QStringLiteral("--kind KIND --family small|medium --x X --y Y [--dry-run]"),
+            kindsAndFamiliesHelp())) {
+        status = *done;
         return std::nullopt;
     }
+    const auto complain = [&status](const QString& complaint) {
+        status = cli::usageError(QStringLiteral("tap: ") + complaint);
+        return std::nullopt;
+    };
+    if (!parser.positionalArguments().isEmpty()) {
+        return complain(
+            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().front()));
+    }
+    if (!parser.isSet(kind) || !parser.isSet(family) || !parser.isSet(x) || !parser.isSet(y)) {
+        return complain(QStringLiteral("--kind, --family, --x and --y are required"));
+    }
+    TapOptions options;
+    const auto chosenKind = widgetKindFromName(parser.value(kind));
+    if (!chosenKind) {
+        return complain(QStringLiteral("unknown widget kind '%1'").arg(parser.value(kind)));
+    }
+    options.kind = *chosenKind;
+    const auto chosenFamily = widgetkit::familyFromName(parser.value(family));
+    if (!chosenFamily || (*chosenFamily != widgetkit::WidgetFamily::systemSmall &&
+                          *chosenFamily != widgetkit::WidgetFamily::systemMedium)) {
+        return complain(QStringLiteral("family must be small or medium"));
+    }
+    options.family = *chosenFamily;
+    const auto pointX = number(parser.value(x));
+    const auto pointY = number(parser.value(y));
+    if (!pointX || !pointY) {
+        return complain(QStringLiteral("'%1' is not a number")
+                            .arg(pointX ? parser.value(y) : parser.value(x)));
+    }
+    options.point = QPointF(*pointX, *pointY);
+    options.dryRun = parser.isSet(dryRun);
     return options;
+}
+
+// The host app, through its desktop entry; false (and logged) when it could not be started.
+bool launchHostApp() {
+    return appintents::launchDesktopEntry(hostAppDesktopId());
 }
 
 int openURL(const QUrl& url, bool dryRun, const char* what) {
@@ -89,8 +96,9 @@ int openURL(const QUrl& url, bool dryRun, const char* what) {
                      .arg(QLatin1String(what), url.toString(QUrl::FullyEncoded)));
         return 0;
     }
-    if (!QDesktopServices::openUrl(url)) {
-        return cli::error(QStringLiteral("tap: no handler opened %1").arg(url.toString()));
+    if (!appkit::Workspace::shared().openURL(url)) {
+        return cli::error(QStringLiteral("tap: no application opened the %1 %2")
+                              .arg(QLatin1String(what), url.toString(QUrl::FullyEncoded)));
     }
     cli::out(QStringLiteral("%1 %2 opened").arg(QLatin1String(what), url.toString(QUrl::FullyEncoded)));
     return 0;
@@ -125,14 +133,21 @@ int runTapCommand(const QStringList& args) {
                              .arg(target.intent.typeName, target.intent.parameter));
                 return 0;
             }
-            const appintents::IntentResult result =
-                appintents::runIntentAndWait(*intent, openHostApp);
+            bool appOpened = true;
+            const appintents::IntentResult result = appintents::runIntentAndWait(
+                *intent, [&appOpened] { appOpened = launchHostApp(); });
             // The action asked for the reload itself; make sure it leaves before we exit.
             widgetkit::WidgetCenter::shared().flush();
             if (!result.ok()) {
                 return cli::error(
                     QStringLiteral("tap: intent %1(%2) not stored: %3")
                         .arg(target.intent.typeName, target.intent.parameter, *result.error));
+            }
+            if (!appOpened) {
+                return cli::error(QStringLiteral("tap: intent %1(%2) ran, but the host app (%3) "
+                                                 "is not installed or did not start")
+                                      .arg(target.intent.typeName, target.intent.parameter,
+                                           hostAppDesktopId()));
             }
             cli::out(QStringLiteral("intent %1(%2) ran; widgets asked to reload")
                          .arg(target.intent.typeName, target.intent.parameter));
@@ -149,7 +164,12 @@ int runTapCommand(const QStringList& args) {
         cli::out(QStringLiteral("nothing there; would open the host app (dry run)"));
         return 0;
     }
-    openHostApp();
+    if (!launchHostApp()) {
+        return cli::error(
+            QStringLiteral("tap: nothing there, and the host app (%1) is not installed or did "
+                           "not start")
+                .arg(hostAppDesktopId()));
+    }
     cli::out(QStringLiteral("nothing there; host app opened"));
     return 0;
 }

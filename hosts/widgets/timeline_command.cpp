@@ -5,6 +5,9 @@
 #include "platform/widgetkit/widget_center.h"
 #include "widget-extension/timeline/snapshot_timeline_provider.h"
 
+#include <QCommandLineParser>
+#include <QDBusConnection>
+#include <QDBusError>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -41,17 +44,22 @@ void printSummary(const KavroWidgetEntry& entry) {
 }  // namespace
 
 int runTimelineCommand(const QStringList& args) {
-    bool json = false;
-    bool snapshot = false;
-    for (const QString& arg : args) {
-        if (arg == QLatin1String("--json")) {
-            json = true;
-        } else if (arg == QLatin1String("--snapshot")) {
-            snapshot = true;
-        } else {
-            return cli::usageError(QStringLiteral("timeline: unknown argument '%1'").arg(arg));
-        }
+    QCommandLineParser parser;
+    const QCommandLineOption jsonOption(QStringLiteral("json"),
+                                        QStringLiteral("Print the entry as JSON."));
+    const QCommandLineOption snapshotOption(
+        QStringLiteral("snapshot"), QStringLiteral("Print the gallery preview's entry instead."));
+    parser.addOptions({jsonOption, snapshotOption});
+    if (const auto status =
+            cli::parseCommand(parser, args, QStringLiteral("timeline"), QStringLiteral("[options]"))) {
+        return *status;
     }
+    if (!parser.positionalArguments().isEmpty()) {
+        return cli::usageError(QStringLiteral("timeline: unexpected argument '%1'")
+                                   .arg(parser.positionalArguments().front()));
+    }
+    const bool json = parser.isSet(jsonOption);
+    const bool snapshot = parser.isSet(snapshotOption);
 
     KavroSnapshotTimelineProvider provider;
     if (snapshot) {
@@ -78,8 +86,22 @@ int runTimelineCommand(const QStringList& args) {
 }
 
 int runReloadCommand(const QStringList& args) {
-    if (!args.isEmpty()) {
+    QCommandLineParser parser;
+    if (const auto status =
+            cli::parseCommand(parser, args, QStringLiteral("reload"), QStringLiteral("[options]"))) {
+        return *status;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
         return cli::usageError(QStringLiteral("reload: takes no arguments"));
+    }
+    // The request is a signal on the session bus; without one no widget can hear it.
+    const bool busNamed = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+                          !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR");
+    if (!busNamed || !QDBusConnection::sessionBus().isConnected()) {
+        return cli::error(
+            QStringLiteral("reload: no session bus to send the request on (%1)")
+                .arg(busNamed ? QDBusConnection::sessionBus().lastError().message()
+                              : QStringLiteral("DBUS_SESSION_BUS_ADDRESS is unset")));
     }
     widgetkit::WidgetCenter::shared().reloadAllTimelines();
     widgetkit::WidgetCenter::shared().flush();

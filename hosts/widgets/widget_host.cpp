@@ -7,6 +7,7 @@
 #include "hosts/widgets/placed_widget_window.h"
 #include "hosts/widgets/reload_coalescer.h"
 #include "hosts/widgets/screen_capture_launcher.h"
+#include "platform/appkit/workspace.h"
 #include "platform/foundation/logging.h"
 #include "platform/ui/hit_test.h"
 #include "platform/widgetkit/widget_center.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -67,7 +67,12 @@ WidgetHost::WidgetHost(HostServices services, QObject* parent)
       store_(services_.settingsPath.isEmpty() ? defaultSettingsPath() : services_.settingsPath) {
     if (!services_.openApp) services_.openApp = openHostApp;
     if (!services_.openUrl)
-        services_.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+        services_.openUrl = [](const QUrl& url) {
+            // The link names a task at most; the workspace logs the scheme it failed on.
+            if (!appkit::Workspace::shared().openURL(url)) {
+                qCWarning(widgetsLog, "a tapped %s: link opened nothing", qPrintable(url.scheme()));
+            }
+        };
     registerWidgetIntents();
 
     coalescer_ = new ReloadCoalescer(services_.reloadQuiet, services_.reloadLongest, this);

@@ -1,11 +1,11 @@
 #include "platform/appkit/uttype.h"
+#include "platform/appkit/workspace.h"
 #include "share-extension/interface/composer_parts.h"
 #include "share-extension/interface/share_view_controller.h"
 #include "tests/interface/interface_support.h"
 #include "tests/support/store_fixture.h"
 
 #include <gtest/gtest.h>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSemaphore>
@@ -47,7 +47,10 @@ class ControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         store.provision();
-        QDesktopServices::setUrlHandler(QStringLiteral("kavro"), &links, "open");
+        appkit::Workspace::shared().setHandler(QStringLiteral("kavro"), [this](const QUrl& url) {
+            links.open(url);
+            return true;
+        });
         links.onOpen = [this](const QUrl& url) {
             events.push_back(QStringLiteral("open ") + url.toString(QUrl::FullyEncoded));
             // The note must already be queued, and the request still open.
@@ -55,7 +58,7 @@ protected:
             openWhileRequestOpen = context->state() == ExtensionContext::State::open;
         };
     }
-    void TearDown() override { QDesktopServices::unsetUrlHandler(QStringLiteral("kavro")); }
+    void TearDown() override { appkit::Workspace::shared().setHandler(QStringLiteral("kavro"), {}); }
 
     // A controller serving `request`, with its view loaded and the extraction finished.
     void start(std::shared_ptr<ExtensionContext> request, bool waitForExtraction = true) {

@@ -8,9 +8,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointF>
+#include <QDir>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -25,8 +29,12 @@ QString binary(const char* relative) {
            QLatin1String(relative);
 }
 
-Result run(const char* program, const QStringList& args, const QByteArray& input = {}) {
+Result run(const char* program, const QStringList& args, const QByteArray& input = {},
+           const QString& workingDirectory = {},
+           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
+    process.setWorkingDirectory(workingDirectory);
+    process.setProcessEnvironment(environment);
     process.start(binary(program), args);
     process.write(input);
     process.closeWriteChannel();
@@ -84,21 +92,125 @@ TEST(KavroStore, SetGetListClearAcrossDomains) {
     EXPECT_EQ(store({"clear", "k"}).status, 1);
 }
 
+constexpr const char* storeProgram = "tools/kavro-store/kavro-store";
+constexpr const char* widgetsProgram = "hosts/widgets/kavro-widgets";
+constexpr const char* shareProgram = "hosts/share/kavro-share";
+
+QByteArray nameOf(const char* program) {
+    return QByteArray(program).mid(QByteArray(program).lastIndexOf('/') + 1);
+}
+
+// The lines a program wrote itself, "PROGRAM: ..." (Qt may add its own about the environment).
+QList<QByteArray> ownLines(const QByteArray& err, const QByteArray& name) {
+    QList<QByteArray> lines;
+    for (const QByteArray& line : err.split('\n')) {
+        if (line.startsWith(name + ": ")) {
+            lines << line;
+        }
+    }
+    return lines;
+}
+
 TEST(CommandLines, BadArgumentsGetOneLineAndStatusTwo) {
     kavro::test::TemporaryStore temp;
+    QTemporaryDir dir;
+    const QString png = dir.filePath("w.png");
     const std::pair<const char*, QStringList> cases[] = {
-        {"tools/kavro-store/kavro-store", {"frobnicate"}},
-        {"tools/kavro-store/kavro-store", {"get"}},
-        {"tools/kavro-store/kavro-store", {"--domain", "elsewhere", "list"}},
-        {"hosts/widgets/kavro-widgets", {"frobnicate"}},
-        {"hosts/widgets/kavro-widgets", {"timeline", "--yaml"}},
-        {"hosts/widgets/kavro-widgets", {"reload", "now"}},
+        {storeProgram, {}},
+        {storeProgram, {"frobnicate"}},
+        {storeProgram, {"get"}},
+        {storeProgram, {"--domain", "elsewhere", "list"}},
+        {storeProgram, {"--domain"}},
+        {storeProgram, {"-x", "list"}},
+        {widgetsProgram, {"frobnicate"}},
+        {widgetsProgram, {"--frobnicate"}},
+        {widgetsProgram, {"--place", "tasks:huge"}},
+        {widgetsProgram, {"timeline", "--yaml"}},
+        {widgetsProgram, {"timeline", "extra"}},
+        {widgetsProgram, {"reload", "now"}},
+        {widgetsProgram, {"control"}},
+        {widgetsProgram, {"tap", "--kind", "tasks"}},
+        {widgetsProgram, {"render", "--kind", "clock", "--family", "small", "--out", png}},
+        {widgetsProgram, {"render", "--kind", "tasks", "--family", "small", "--out"}},
+        // Options of Qt's own are not ours, and Qt never sees them.
+        {widgetsProgram,
+         {"render", "--kind", "tasks", "--family", "small", "--out", png, "--title", "T"}},
+        {widgetsProgram,
+         {"render", "--kind", "tasks", "--family", "small", "--out", png, "-reverse"}},
+        {shareProgram, {"--bogus"}},
+        {shareProgram, {"-x"}},
+        {shareProgram, {"--print", "--text"}},
+        {shareProgram, {"--print", ""}},
+        {shareProgram, {"--print", "--destination=ask", "--text", "x"}},
+        {shareProgram, {"--commit", "--destination=Inbox", "--text", "x"}},
     };
     for (const auto& [program, args] : cases) {
         const Result r = run(program, args);
-        EXPECT_EQ(r.status, 2) << program << ' ' << args.join(' ').toStdString();
-        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        const QByteArray what = nameOf(program) + ' ' + args.join(' ').toUtf8();
+        EXPECT_EQ(r.status, 2) << what.constData();
+        EXPECT_TRUE(r.out.isEmpty()) << what.constData() << ": " << r.out.constData();
+        EXPECT_EQ(ownLines(r.err, nameOf(program)).size(), 1) << r.err.constData();
     }
+    EXPECT_FALSE(QFile::exists(png));
+}
+
+TEST(CommandLines, HelpAndVersionListWhatTheyTake) {
+    struct Case {
+        const char* program;
+        QStringList args;
+        QList<QByteArray> shown;
+    };
+    const Case cases[] = {
+        {storeProgram, {"-h"}, {"Usage: kavro-store", "--domain", "group, widgets, share", "publish"}},
+        {storeProgram, {"--help"}, {"Usage: kavro-store"}},
+        {widgetsProgram,
+         {"-h"},
+         {"Usage: kavro-widgets", "--place", "render", "tasks, schedule, habits", "small, medium",
+          "focus, capture, ask"}},
+        {widgetsProgram, {"render", "--help"}, {"Usage: kavro-widgets render", "--scale", "habits"}},
+        {widgetsProgram, {"tap", "-h"}, {"Usage: kavro-widgets tap", "--dry-run"}},
+        {widgetsProgram, {"control", "--help"}, {"Usage: kavro-widgets control", "capture"}},
+        {shareProgram, {"-h"}, {"Usage: kavro-share", "--print", "inbox, memory, ask", "Exit status"}},
+        {shareProgram, {"--help", "--print"}, {"Usage: kavro-share"}},
+        {storeProgram, {"--version"}, {"kavro-store 0."}},
+        {widgetsProgram, {"--version"}, {"kavro-widgets 0."}},
+        {shareProgram, {"--version"}, {"kavro-share 0."}},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.program, c.args);
+        const QByteArray what = nameOf(c.program) + ' ' + c.args.join(' ').toUtf8();
+        EXPECT_EQ(r.status, 0) << what.constData() << ": " << r.err.constData();
+        for (const QByteArray& text : c.shown) {
+            EXPECT_TRUE(r.out.contains(text)) << what.constData() << " lacks " << text.constData()
+                                              << ":\n" << r.out.constData();
+        }
+    }
+}
+
+TEST(CommandLines, ValuesJoinedByEqualsAndPathsWithColonsAreTaken) {
+    kavro::test::TemporaryStore temp;
+    QTemporaryDir dir;
+    const QString png = dir.filePath("w.png");
+    const Result render = run(widgetsProgram, {"render", "--kind=tasks", "--family=small",
+                                               "--scale=1", "--out=" + png});
+    EXPECT_EQ(render.status, 0) << render.err.constData();
+    EXPECT_TRUE(QFile::exists(png));
+    EXPECT_EQ(run(storeProgram, {"--domain=widgets", "list"}).status, 0);
+
+    // A file whose name reads like a link is the file, in the order the inputs came.
+    QFile shot(dir.path() + "/notes:1.txt");
+    ASSERT_TRUE(shot.open(QIODevice::WriteOnly));
+    shot.write("x");
+    shot.close();
+    const Result share =
+        run(shareProgram, {"--print", "--text=first", "notes:1.txt", "--text", "last"}, {},
+            dir.path());
+    EXPECT_EQ(share.status, 0) << share.err.constData();
+    EXPECT_EQ(share.out, "first\n\n" +
+                             QUrl::fromLocalFile(dir.path() + "/notes:1.txt")
+                                 .toString(QUrl::FullyEncoded)
+                                 .toUtf8() +
+                             "\n\nlast\nsources: 3\nocr lines: 0\n");
 }
 
 namespace {
@@ -197,4 +309,126 @@ TEST(EndToEnd, TappingATaskCircleAndAHabitRowChangesStoreAndNextRender) {
               QJsonArray{"habit-run"});
     const Rendered habitsAfter = renderAndRead("habits", dir);
     EXPECT_TRUE(containsText(habitsAfter.tree, "3/4"));
+}
+
+namespace {
+
+// The first link in a rendered widget's tree: its centre in points, and where it leads.
+std::optional<std::pair<QPointF, QString>> firstLink(const QJsonObject& node) {
+    if (node.contains("url")) {
+        const QJsonObject f = node["frame"].toObject();
+        return std::pair{QPointF(f["x"].toDouble() + f["width"].toDouble() / 2,
+                                 f["y"].toDouble() + f["height"].toDouble() / 2),
+                         node["url"].toString()};
+    }
+    for (const auto& child : node["children"].toArray()) {
+        if (auto found = firstLink(child.toObject())) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+// The desktop's opener as the test plays it: first (and alone) on PATH, it notes each link it
+// is given and exits with `status`; with no status there is no opener at all.
+struct DesktopOpener {
+    QTemporaryDir dir;
+    QString log = dir.filePath("opened");
+
+    QProcessEnvironment environment(std::optional<int> status) {
+        const QString bin = dir.filePath(status ? QString("bin%1").arg(*status) : "empty");
+        QDir().mkpath(bin);
+        if (status) {
+            QFile script(bin + "/xdg-open");
+            script.open(QIODevice::WriteOnly);
+            script.write(QString("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\nexit %2\n")
+                             .arg(log)
+                             .arg(*status)
+                             .toUtf8());
+            script.setPermissions(script.permissions() | QFile::ExeOwner);
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", bin);
+        return environment;
+    }
+
+    QByteArray opened() const {
+        QFile file(log);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }
+};
+
+}  // namespace
+
+TEST(LinksWithoutADisplay, OpenThroughTheDesktopOpenerAndFailAloud) {
+    kavro::test::TemporaryStore temp;
+    QTemporaryDir dir;
+    store({"provision"});
+    QFile example(QString::fromLocal8Bit(qgetenv("KAVRO_SOURCE_DIR")) + "/examples/snapshot.json");
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+    ASSERT_EQ(store({"publish", "-"}, example.readAll()).status, 0);
+    const auto link = firstLink(renderAndRead("tasks", dir).tree);
+    ASSERT_TRUE(link);
+    const QStringList tap = {"tap", "--kind", "tasks", "--family", "medium",
+                             "--x", QString::number(link->first.x()),
+                             "--y", QString::number(link->first.y())};
+
+    struct Case {
+        std::optional<int> openerStatus;
+        int status;
+    };
+    for (const Case c : {Case{0, 0}, Case{4, 1}, Case{std::nullopt, 1}}) {
+        DesktopOpener opener;
+        const Result r = run(widgetsProgram, tap, {}, {}, opener.environment(c.openerStatus));
+        EXPECT_EQ(r.status, c.status) << r.err.constData();
+        if (c.openerStatus) {
+            EXPECT_EQ(opener.opened(), link->second.toUtf8() + "\n");
+        }
+        if (c.status != 0) {
+            EXPECT_EQ(ownLines(r.err, "kavro-widgets").size(), 1) << r.err.constData();
+        }
+    }
+
+    // The ask link carries the note, which no message may show.
+    for (const Case c : {Case{0, 0}, Case{1, 5}, Case{std::nullopt, 5}}) {
+        DesktopOpener opener;
+        const Result r = run(shareProgram,
+                             {"--commit", "--destination", "ask", "--text", "secret words"}, {},
+                             {}, opener.environment(c.openerStatus));
+        EXPECT_EQ(r.status, c.status) << r.err.constData();
+        EXPECT_FALSE(r.err.contains("secret")) << r.err.constData();
+        EXPECT_FALSE(r.out.contains("secret")) << r.out.constData();
+        if (c.status != 0) {
+            EXPECT_EQ(ownLines(r.err, "kavro-share").size(), 1) << r.err.constData();
+        }
+        if (c.openerStatus) {
+            EXPECT_EQ(opener.opened(), "kavro://ask?q=secret%20words\n");
+        }
+    }
+}
+
+TEST(CommandLines, FailuresAreOneLineAndNonZero) {
+    kavro::test::TemporaryStore temp;
+    store({"provision"});
+    QTemporaryDir nowhere;
+    // No desktop entry for the host app anywhere.
+    QProcessEnvironment noHostApp = QProcessEnvironment::systemEnvironment();
+    noHostApp.insert("XDG_DATA_DIRS", nowhere.path());
+    QProcessEnvironment noBus = QProcessEnvironment::systemEnvironment();
+    noBus.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + nowhere.filePath("bus"));
+    QProcessEnvironment noBusNamed = QProcessEnvironment::systemEnvironment();
+    noBusNamed.remove("DBUS_SESSION_BUS_ADDRESS");
+    noBusNamed.remove("XDG_RUNTIME_DIR");
+
+    const std::pair<QStringList, QProcessEnvironment> cases[] = {
+        {{"control", "focus"}, noHostApp},
+        {{"reload"}, noBus},
+        {{"reload"}, noBusNamed},
+    };
+    for (const auto& [args, environment] : cases) {
+        const Result r = run(widgetsProgram, args, {}, {}, environment);
+        EXPECT_EQ(r.status, 1) << args.join(' ').toStdString() << ": " << r.out.constData();
+        EXPECT_EQ(ownLines(r.err, "kavro-widgets").size(), 1) << r.err.constData();
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
@@ -18,19 +19,17 @@ namespace {
 
 using namespace kavro;
 
-const char* const usage =
-    "usage: kavro-store [--domain group|widgets|share] COMMAND [ARGS]\n"
-    "\n"
-    "commands:\n"
+const char* const commandsHelp =
+    "Commands:\n"
     "  provision          make the application group's container (as the host app does)\n"
     "  publish FILE|-     check a snapshot document and store it under the snapshot key\n"
     "  get KEY            write the bytes stored under KEY to standard output\n"
     "  set KEY FILE|-     store the bytes of FILE (or standard input) under KEY\n"
     "  list               keys, sizes and domains\n"
-    "  clear KEY          remove KEY, as the host app does after consuming a request\n"
-    "\n"
-    "--domain picks the domain for get, set and clear: the group domain (default) or an\n"
-    "extension's private domain.";
+    "  clear KEY          remove KEY, as the host app does after consuming a request\n";
+
+const QStringList domainNames = {QStringLiteral("group"), QStringLiteral("widgets"),
+                                 QStringLiteral("share")};
 
 QString groupIdentifier() {
     return QString::fromUtf8(config::appGroupIdentifier);
@@ -45,7 +44,7 @@ std::optional<foundation::KeyValueDomain> domainNamed(const QString& name) {
     if (name == QLatin1String("group")) {
         auto group = foundation::groupDomain(groupIdentifier());
         if (!group) {
-            cli::error(QStringLiteral("kavro-store: the group container does not exist; run "
+            cli::error(QStringLiteral("the group container does not exist; run "
                                       "'kavro-store provision' first"));
         }
         return group;
@@ -59,7 +58,7 @@ std::optional<QByteArray> readInput(const QString& path) {
                                                    : (file.setFileName(path),
                                                       file.open(QIODevice::ReadOnly));
     if (!opened) {
-        cli::error(QStringLiteral("kavro-store: cannot read %1: %2").arg(path, file.errorString()));
+        cli::error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
         return std::nullopt;
     }
     return file.readAll();
@@ -70,7 +69,7 @@ int provision() {
     const std::filesystem::path container = foundation::groupContainerPath(groupIdentifier());
     QString why;
     if (!foundation::makePrivateDirectories(container, &why)) {
-        return cli::error(QStringLiteral("kavro-store: cannot make the container: %1").arg(why));
+        return cli::error(QStringLiteral("cannot make the container: %1").arg(why));
     }
     ::chmod(container.c_str(), 0700);
     cli::out(QString::fromStdString(container.string()));
@@ -85,11 +84,11 @@ int publish(const QString& path) {
     }
     QString problem;
     if (!decode(*bytes, &problem)) {
-        return cli::error(QStringLiteral("kavro-store: refused %1: %2").arg(path, problem));
+        return cli::error(QStringLiteral("refused %1: %2").arg(path, problem));
     }
     if (const auto written = group->setData(*bytes, QString::fromLatin1(contract::snapshotKey));
         !written) {
-        return cli::error(QStringLiteral("kavro-store: cannot write: %1").arg(written.message()));
+        return cli::error(QStringLiteral("cannot write: %1").arg(written.message()));
     }
     cli::out(QStringLiteral("published %1 bytes under %2")
                  .arg(bytes->size())
@@ -100,10 +99,10 @@ int publish(const QString& path) {
 int get(const foundation::KeyValueDomain& domain, const QString& key) {
     const foundation::ReadResult read = domain.read(key);
     if (read.unreadable()) {
-        return cli::error(QStringLiteral("kavro-store: cannot read: %1").arg(read.message));
+        return cli::error(QStringLiteral("cannot read: %1").arg(read.message));
     }
     if (!read.found()) {
-        return cli::error(QStringLiteral("kavro-store: no data under %1").arg(key));
+        return cli::error(QStringLiteral("no data under %1").arg(key));
     }
     std::fwrite(read.bytes.constData(), 1, static_cast<std::size_t>(read.bytes.size()), stdout);
     return 0;
@@ -115,7 +114,7 @@ int set(const foundation::KeyValueDomain& domain, const QString& key, const QStr
         return 1;
     }
     if (const auto written = domain.setData(*bytes, key); !written) {
-        return cli::error(QStringLiteral("kavro-store: cannot write: %1").arg(written.message()));
+        return cli::error(QStringLiteral("cannot write: %1").arg(written.message()));
     }
     return 0;
 }
@@ -124,10 +123,10 @@ int clear(const foundation::KeyValueDomain& domain, const QString& key) {
     bool removed = false;
     const auto cleared = domain.remove(key, &removed);
     if (!cleared) {
-        return cli::error(QStringLiteral("kavro-store: cannot clear: %1").arg(cleared.message()));
+        return cli::error(QStringLiteral("cannot clear: %1").arg(cleared.message()));
     }
     if (!removed) {
-        return cli::error(QStringLiteral("kavro-store: no value under %1").arg(key));
+        return cli::error(QStringLiteral("no value under %1").arg(key));
     }
     return 0;
 }
@@ -160,20 +159,50 @@ int list() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args.contains(QStringLiteral("--help")) ||
-        args.contains(QStringLiteral("-h"))) {
-        cli::out(QString::fromUtf8(usage));
-        return args.isEmpty() ? 2 : 0;
+    cli::programName() = QStringLiteral("kavro-store");
+    cli::QtArguments qt(argv[0]);
+    QCoreApplication app(qt.argc, qt.argv);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
     }
-    QString domainName = QStringLiteral("group");
-    if (args.first() == QLatin1String("--domain")) {
-        if (args.size() < 2 || !QStringList{"group", "widgets", "share"}.contains(args[1])) {
-            return cli::usageError(QStringLiteral("kavro-store: --domain takes group, widgets or share"));
-        }
-        domainName = args[1];
-        args = args.mid(2);
+    QCommandLineParser parser;
+    // Everything after the command's name is the command's own.
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption help = cli::helpOption();
+    const QCommandLineOption version = cli::versionOption();
+    const QCommandLineOption domainOption(
+        QStringLiteral("domain"),
+        QStringLiteral("The domain get, set and clear address: %1 (default group, the "
+                       "application group's; the others are the extensions' own).")
+            .arg(domainNames.join(QStringLiteral(", "))),
+        QStringLiteral("D"), QStringLiteral("group"));
+    parser.addOptions({help, version, domainOption});
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("A command (below)."),
+                                 QStringLiteral("COMMAND [ARGS]"));
+    if (const auto complaint = cli::parse(parser, arguments)) {
+        return cli::usageError(*complaint);
+    }
+    if (parser.isSet(help)) {
+        std::fputs(cli::helpText(parser, QStringLiteral("kavro-store [options] COMMAND [ARGS]"),
+                                 QString::fromUtf8(commandsHelp))
+                       .toUtf8()
+                       .constData(),
+                   stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        cli::printVersion();
+        return 0;
+    }
+    const QString domainName = parser.value(domainOption);
+    if (!domainNames.contains(domainName)) {
+        return cli::usageError(QStringLiteral("--domain takes %1, not '%2'")
+                                   .arg(domainNames.join(QStringLiteral(", ")), domainName));
+    }
+    const QStringList args = parser.positionalArguments();
+    if (args.isEmpty()) {
+        return cli::usageError(QStringLiteral("no command given"));
     }
     const QString command = args.value(0);
     const QStringList rest = args.mid(1);
@@ -184,7 +213,7 @@ int main(int argc, char** argv) {
     for (const Arity& a : {Arity{"provision", 0}, Arity{"publish", 1}, Arity{"get", 1},
                            Arity{"set", 2}, Arity{"list", 0}, Arity{"clear", 1}}) {
         if (command == QLatin1String(a.name) && rest.size() != a.count) {
-            return cli::usageError(QStringLiteral("kavro-store: %1 takes %2 argument(s)")
+            return cli::usageError(QStringLiteral("%1 takes %2 argument(s)")
                                        .arg(command)
                                        .arg(a.count));
         }
@@ -200,10 +229,10 @@ int main(int argc, char** argv) {
     }
     if (command != QLatin1String("get") && command != QLatin1String("set") &&
         command != QLatin1String("clear")) {
-        return cli::usageError(QStringLiteral("kavro-store: unknown command '%1'").arg(command));
+        return cli::usageError(QStringLiteral("unknown command '%1'").arg(command));
     }
     if (rest[0].isEmpty()) {
-        return cli::usageError(QStringLiteral("kavro-store: the key must not be empty"));
+        return cli::usageError(QStringLiteral("the key must not be empty"));
     }
     const auto domain = domainNamed(domainName);
     if (!domain) {
