@@ -94,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (input.kind == ShareInput::Kind::url) {
             const auto url = kavro::urlFromItem(kavro::appkit::ProviderItem(
                 std::in_place_type<QUrl>, input.value, QUrl::StrictMode));
-            check(url.has_value() && !url->isLocalFile(), "a link argument is a link", input.value);
+            check(url.has_value() && !url->url.isLocalFile(), "a link argument is a link",
+                  input.value);
         }
     }
     return 0;

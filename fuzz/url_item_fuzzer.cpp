@@ -7,14 +7,14 @@
 
 namespace {
 
-void checkNoteText(const std::optional<QUrl>& url) {
+void checkNoteText(const std::optional<kavro::LoadedURL>& url) {
     if (!url) {
         return;
     }
     const QString shown = kavro::absoluteString(*url);
     kavro::fuzz::check(!shown.isEmpty(), "a link shows as text");
     const QUrl reparsed(shown, QUrl::StrictMode);
-    kavro::fuzz::check(reparsed.isValid() && kavro::absoluteString(reparsed) == shown,
+    kavro::fuzz::check(reparsed.isValid() && reparsed == url->url,
                        "the note's link text parses back to the same link", shown);
 }
 

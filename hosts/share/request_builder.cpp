@@ -35,7 +35,8 @@ std::shared_ptr<ItemProvider> standardInputProvider() {
 std::shared_ptr<ItemProvider> providerForInput(const ShareInput& input) {
     switch (input.kind) {
         case ShareInput::Kind::url:
-            return ItemProvider::withItem(QUrl(input.value, QUrl::StrictMode),
+            // As text, which the link keeps exactly as given (a URL object would normalise it).
+            return ItemProvider::withItem(appkit::ProviderItem(std::in_place_type<QString>, input.value),
                                           QString::fromLatin1(appkit::UTType::url));
         case ShareInput::Kind::file:
             return providerForFile(input.value);

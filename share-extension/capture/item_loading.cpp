@@ -75,12 +75,12 @@ ProviderLoad<T, Convert> load(std::shared_ptr<appkit::ItemProvider> provider, co
                                     std::move(convert));
 }
 
-std::optional<QUrl> parseURL(const QString& text) {
+std::optional<LoadedURL> parseURL(const QString& text) {
     QUrl url(text, QUrl::StrictMode);
     if (text.isEmpty() || !url.isValid()) {
         return std::nullopt;
     }
-    return url;
+    return LoadedURL{std::move(url), text};
 }
 
 std::optional<QString> decodeUtf8(const QByteArray& bytes) {
@@ -98,12 +98,19 @@ QString absoluteString(const QUrl& url) {
     return url.toString(QUrl::FullyEncoded);
 }
 
-std::optional<QUrl> urlFromItem(const std::optional<appkit::ProviderItem>& item) {
+QString absoluteString(const LoadedURL& url) {
+    return url.text;
+}
+
+std::optional<LoadedURL> urlFromItem(const std::optional<appkit::ProviderItem>& item) {
     if (!item) {
         return std::nullopt;
     }
     if (const auto* url = std::get_if<QUrl>(&*item)) {
-        return url->isValid() && !url->isEmpty() ? std::optional(*url) : std::nullopt;
+        if (!url->isValid() || url->isEmpty()) {
+            return std::nullopt;
+        }
+        return LoadedURL{*url, absoluteString(*url)};
     }
     if (const auto* bytes = std::get_if<QByteArray>(&*item)) {
         // A URL's data representation is its text, in UTF-8 or, failing that, Latin-1.
@@ -148,8 +155,8 @@ std::optional<QImage> imageFromItem(const std::optional<appkit::ProviderItem>& i
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<QUrl>> loadURL(std::shared_ptr<appkit::ItemProvider> provider) {
-    co_return co_await load<QUrl>(std::move(provider), appkit::UTType::url, urlFromItem);
+QCoro::Task<std::optional<LoadedURL>> loadURL(std::shared_ptr<appkit::ItemProvider> provider) {
+    co_return co_await load<LoadedURL>(std::move(provider), appkit::UTType::url, urlFromItem);
 }
 
 QCoro::Task<std::optional<QString>> loadText(std::shared_ptr<appkit::ItemProvider> provider) {

@@ -15,8 +15,15 @@
 // provider's error is not looked at: no usable item means nothing.
 namespace kavro {
 
+// A shared link: the URL, and its text exactly as it was shared, which is what the note shows
+// (the scheme's and host's case and percent-escapes such as %7e stay as written).
+struct LoadedURL {
+    QUrl url;
+    QString text;
+};
+
 // public.url: a URL item; bytes that form a URL; a string that parses as one.
-QCoro::Task<std::optional<QUrl>> loadURL(std::shared_ptr<appkit::ItemProvider> provider);
+QCoro::Task<std::optional<LoadedURL>> loadURL(std::shared_ptr<appkit::ItemProvider> provider);
 
 // public.plain-text: a string unchanged; an attributed string's characters; bytes that are valid
 // UTF-8.
@@ -27,11 +34,13 @@ QCoro::Task<std::optional<QString>> loadText(std::shared_ptr<appkit::ItemProvide
 QCoro::Task<std::optional<QImage>> loadCGImage(std::shared_ptr<appkit::ItemProvider> provider);
 
 // The conversions, exposed for the share host's own checks and for tests.
-std::optional<QUrl> urlFromItem(const std::optional<appkit::ProviderItem>& item);
+std::optional<LoadedURL> urlFromItem(const std::optional<appkit::ProviderItem>& item);
 std::optional<QString> textFromItem(const std::optional<appkit::ProviderItem>& item);
 std::optional<QImage> imageFromItem(const std::optional<appkit::ProviderItem>& item);
 
-// A URL's full text, scheme included, as a note shows it.
+// A URL's full text, scheme included, as a note shows it: a shared link's text as shared; a
+// URL object's in its encoded form.
+QString absoluteString(const LoadedURL& url);
 QString absoluteString(const QUrl& url);
 
 }  // namespace kavro

@@ -67,6 +67,13 @@ std::shared_ptr<FakeProvider> fake(QStringList types, std::optional<ProviderItem
 std::shared_ptr<FakeProvider> link(const QString& url) {
     return fake({appkit::UTType::url}, ProviderItem(QUrl(url)));
 }
+// A link offered as its text, or as the bytes of its text (a URL's data representation).
+std::shared_ptr<FakeProvider> linkText(const QString& url) {
+    return fake({appkit::UTType::url}, ProviderItem(std::in_place_type<QString>, url));
+}
+std::shared_ptr<FakeProvider> linkBytes(const QString& url) {
+    return fake({appkit::UTType::url}, ProviderItem(std::in_place_type<QByteArray>, url.toUtf8()));
+}
 std::shared_ptr<FakeProvider> text(const QString& value) {
     return fake({appkit::UTType::utf8PlainText}, ProviderItem(value));
 }
@@ -130,6 +137,14 @@ TEST(ExtractionTest, PiecesAreMergedTrimmedAndCounted) {
         {"the same link as title and as attachment",
          {item("https://example.com/a", {link("https://example.com/a")})},
          "https://example.com/a",
+         1},
+        {"a link's text exactly as shared",
+         {item(std::nullopt, {linkText("HTTPS://Example.COM/%7euser?q=A%2fb")})},
+         "HTTPS://Example.COM/%7euser?q=A%2fb",
+         1},
+        {"the same unusual link as title and as link bytes",
+         {item("HTTP://Example.com/%7Ea", {linkBytes("HTTP://Example.com/%7Ea")})},
+         "HTTP://Example.com/%7Ea",
          1},
         {"padded title", {item(" \n\t Title \r\n ", {})}, "Title", 0},
         {"link before text, across items",
