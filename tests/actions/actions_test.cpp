@@ -75,7 +75,14 @@ TEST_F(ActionsTest, CompletingTasks) {
     auto duplicates = makeSnapshot();
     duplicates.topTasks = {{"a", "A1", "p", "d", false}, {"b", "B", "p", "d", true},
                            {"a", "A2", "p", "d", true}};
+    // "é" as one code point in the snapshot, completed as "e" and a combining accent too.
+    const QString precomposed = QStringLiteral("caf\u00E9");
+    const QString decomposed = QStringLiteral("cafe\u0301");
+    auto accented = makeSnapshot();
+    accented.topTasks[2].id = precomposed;
     const Case cases[] = {
+        {"one id in two canonical forms", accented, {decomposed, precomposed}, {decomposed},
+         {"a", "b"}, 3, 1},
         {"one high-priority task", makeSnapshot(), {"a"}, {"a"}, {"b", "c"}, 3, 1},
         {"one normal task", makeSnapshot(), {"b"}, {"b"}, {"a", "c"}, 3, 2},
         {"the same task twice", makeSnapshot(), {"a", "a"}, {"a"}, {"b", "c"}, 3, 1},

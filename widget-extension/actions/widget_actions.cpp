@@ -92,12 +92,24 @@ StoreResult applyWidgetAction(const QString& id,
     return KavroSharedStore::edit([&](Edit& edit) { return record(edit, trimmed); }, true);
 }
 
+namespace {
+
+// Identifiers compare under canonical equivalence: "é" as one code point or as "e" and a
+// combining accent names one task.
+bool sameIdentifier(const QString& a, const QString& b) {
+    return a == b || a.normalized(QString::NormalizationForm_C) ==
+                         b.normalized(QString::NormalizationForm_C);
+}
+
+}  // namespace
+
 StoreResult recordTaskCompletion(Edit& edit, const QString& id) {
     // The queue first, in the same transaction: when it cannot be written, the snapshot is not
     // touched and the widget keeps showing the task.
     StoreResult queued =
         editIdentifierQueue(edit, KavroSharedStore::completedTaskIDsKey, [&](QStringList& queue) {
-            if (!queue.contains(id)) {
+            if (std::none_of(queue.begin(), queue.end(),
+                             [&](const QString& queued) { return sameIdentifier(queued, id); })) {
                 queue << id;
             }
         });
@@ -108,12 +120,13 @@ StoreResult recordTaskCompletion(Edit& edit, const QString& id) {
         auto& tasks = snapshot.topTasks;
         const auto first =
             std::find_if(tasks.begin(), tasks.end(),
-                         [&](const KavroWidgetTaskPreview& t) { return t.id == id; });
+                         [&](const KavroWidgetTaskPreview& t) { return sameIdentifier(t.id, id); });
         if (first == tasks.end()) {
             return false;
         }
         const bool wasHighPriority = first->isHighPriority;
-        std::erase_if(tasks, [&](const KavroWidgetTaskPreview& t) { return t.id == id; });
+        std::erase_if(tasks,
+                      [&](const KavroWidgetTaskPreview& t) { return sameIdentifier(t.id, id); });
         // One task was completed, however many rows carried its id.
         snapshot.activeCount = oneLessNotBelowZero(snapshot.activeCount);
         if (wasHighPriority) {
@@ -134,7 +147,9 @@ StoreResult recordHabitToggle(Edit& edit, const QString& id) {
     return editStoredSnapshot(edit, [&](KavroWidgetSnapshot& snapshot) {
         auto& habits = snapshot.habitsSummary;
         const auto row = std::find_if(habits.begin(), habits.end(),
-                                      [&](const KavroWidgetHabitPreview& h) { return h.id == id; });
+                                      [&](const KavroWidgetHabitPreview& h) {
+                                          return sameIdentifier(h.id, id);
+                                      });
         if (row == habits.end()) {
             return false;
         }
