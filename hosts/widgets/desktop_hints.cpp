@@ -62,15 +62,26 @@ void applyDesktopWidgetHints(QWidget* window) {
     xcb_flush(connection);
 }
 
-bool windowsAreComposited() {
-    xcb_connection_t* connection = x11Connection();
-    if (connection == nullptr) return true;
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(displayScreen());
+// True when some client owns the selection `prefix` followed by the screen number (managers
+// announce themselves that way: a compositor, a system tray).
+bool screenSelectionOwned(xcb_connection_t* connection, const QByteArray& prefix) {
+    const QByteArray name = prefix + QByteArray::number(displayScreen());
     const xcb_get_selection_owner_cookie_t cookie =
         xcb_get_selection_owner(connection, atom(connection, name.constData()));
     std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
         xcb_get_selection_owner_reply(connection, cookie, nullptr), &std::free);
     return reply && reply->owner != XCB_WINDOW_NONE;
+}
+
+bool windowsAreComposited() {
+    xcb_connection_t* connection = x11Connection();
+    if (connection == nullptr) return true;
+    return screenSelectionOwned(connection, "_NET_WM_CM_S");
+}
+
+bool hasXEmbedTray() {
+    xcb_connection_t* connection = x11Connection();
+    return connection != nullptr && screenSelectionOwned(connection, "_NET_SYSTEM_TRAY_S");
 }
 
 }  // namespace kavro::host

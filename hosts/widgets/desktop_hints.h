@@ -15,6 +15,9 @@ void applyDesktopWidgetHints(QWidget* window);
 // also true off X11, where the display server composites.
 bool windowsAreComposited();
 
+// True when an X11 system tray of the older kind (XEmbed) runs on the screen.
+bool hasXEmbedTray();
+
 // True on the X11 platform.
 bool onX11();
 

@@ -39,7 +39,8 @@ int runDesktopHost(const DesktopHostOptions& options, cli::QtArguments& qt) {
     choosePlatform();
 
     QApplication app(qt.argc, qt.argv);
-    QApplication::setApplicationName(QStringLiteral("kavro-widgets"));
+    // Trays show the application's name as the title of its item.
+    QApplication::setApplicationName(QStringLiteral("KAVRO"));
     // Window managers show it beside the gallery's own title: in the same language.
     QApplication::setApplicationDisplayName(hostTexts(hostIsEnglish()).appName);
     QGuiApplication::setDesktopFileName(QString::fromUtf8(config::bundleIdentifierPrefix) +

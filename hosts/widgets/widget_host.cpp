@@ -1,6 +1,7 @@
 #include "hosts/widgets/widget_host.h"
 
 #include "hosts/widgets/autostart.h"
+#include "hosts/widgets/desktop_hints.h"
 #include "hosts/widgets/gallery_window.h"
 #include "hosts/widgets/host_icons.h"
 #include "hosts/widgets/host_texts.h"
@@ -16,6 +17,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -28,6 +31,10 @@ namespace kavro::host {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The StatusNotifier tray's watcher, which every such tray (Plasma, the AppIndicator extension,
+// panels of other desktops) puts on the session bus.
+constexpr const char* trayWatcherName = "org.kde.StatusNotifierWatcher";
 
 // A coarse timer may fire this much before its time; a reload date that close counts as come.
 constexpr auto timerSlack = 1000ms;
@@ -443,7 +450,37 @@ void WidgetHost::onGalleryClosed() {
 }
 
 void WidgetHost::enableTray() {
-    if (tray_ != nullptr || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+    if (tray_ != nullptr || trayWatcher_ != nullptr) return;
+    // Qt asks once whether a StatusNotifier tray is there and keeps the answer for the life of
+    // the process, so it is asked only once the tray's watcher is on the bus, or when an XEmbed
+    // tray is there already. Otherwise the host waits for the watcher: at login the host often
+    // starts before the panel.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const bool busWatcher = bus.isConnected() && bus.interface() != nullptr &&
+                            bus.interface()->isServiceRegistered(QString::fromLatin1(trayWatcherName));
+    if (busWatcher || hasXEmbedTray()) {
+        createTray();
+        return;
+    }
+    if (!bus.isConnected()) {
+        qCInfo(widgetsLog, "no session bus: no tray icon unless an XEmbed tray was there at start");
+        return;
+    }
+    trayWatcher_ = new QDBusServiceWatcher(QString::fromLatin1(trayWatcherName), bus,
+                                           QDBusServiceWatcher::WatchForRegistration, this);
+    connect(trayWatcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        trayWatcher_->deleteLater();
+        trayWatcher_ = nullptr;
+        createTray();
+    });
+}
+
+void WidgetHost::createTray() {
+    if (tray_ != nullptr) return;
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        qCInfo(widgetsLog, "the desktop offers no tray for the icon");
+        return;
+    }
     tray_ = new QSystemTrayIcon(appIcon(), this);
     auto* menu = new QMenu;
     connect(tray_, &QObject::destroyed, menu, &QObject::deleteLater);

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QScreen;
+class QDBusServiceWatcher;
 class QSystemTrayIcon;
 
 namespace kavro::widgetkit {
@@ -83,7 +84,8 @@ class WidgetHost : public QObject {
 
     GalleryWindow* showGallery();
     GalleryWindow* gallery() const;
-    // A tray icon with the controls, the gallery and quit, when the desktop has a tray.
+    // A tray icon with the controls, the gallery and quit, when the desktop has a tray: at once,
+    // or when a StatusNotifier tray appears later (a panel that starts after the host).
     void enableTray();
     bool hasTray() const { return tray_ != nullptr; }
 
@@ -115,6 +117,7 @@ class WidgetHost : public QObject {
     void showContextMenu(PlacedWidgetWindow* window, QPoint globalPosition);
     void savePlacements();
     void onGalleryClosed();
+    void createTray();
     KavroWidgetEntry previewEntry(const KavroWidgetConfiguration& configuration,
                                   widgetkit::WidgetFamily family) const;
 
@@ -127,6 +130,7 @@ class WidgetHost : public QObject {
     QTimer saveTimer_;
     QPointer<GalleryWindow> gallery_;
     QSystemTrayIcon* tray_ = nullptr;
+    QDBusServiceWatcher* trayWatcher_ = nullptr;
     int timelineRequests_ = 0;
 };
 
