@@ -1,5 +1,7 @@
 #include "hosts/widgets/screen_capture_launcher.h"
 
+#include "platform/foundation/bundle.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
@@ -7,9 +9,11 @@
 
 namespace kavro::host {
 
+// Beside this program when installed, in the build tree when run from there, else on PATH.
 QString shareProgram() {
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/kavro-share");
-    for (const QString& candidate : {beside, QStringLiteral(KAVRO_SHARE_BUILD_FILE)}) {
+    const QString beside = foundation::executableDirectory() + QStringLiteral("/kavro-share");
+    for (const QString& candidate :
+         {beside, foundation::buildTreeFile(QStringLiteral("hosts/share/kavro-share"))}) {
         const QFileInfo file(candidate);
         if (file.isFile() && file.isExecutable()) {
             return file.absoluteFilePath();

@@ -1,6 +1,9 @@
 #include "platform/vision/tesseract_engine.h"
 
+#include "platform/foundation/bundle.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 #include <mutex>
@@ -11,16 +14,21 @@ namespace {
 using Entry = void (*)(const QImage*, const EngineSettings*,
                        std::optional<std::vector<RecognizedLine>>*, QString*);
 
-// Where the engine module may be, most specific first: beside an installed program
-// (<prefix>/bin → <prefix>/lib/kavro), the build tree, then the configured install prefix.
+// Where the engine module may be, relative to the running program only (never a path fixed at
+// build time, which anyone able to write there could plant a library in): beside an installed
+// program (<prefix>/bin → <prefix>/lib/kavro), else in the build tree the program runs from.
 QStringList candidates() {
     QStringList paths;
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    if (!exe.isEmpty()) {
-        paths << QFileInfo(exe).absolutePath() + QStringLiteral("/../" KAVRO_VISION_ENGINE_RELATIVE);
+    const QString directory = foundation::executableDirectory();
+    if (!directory.isEmpty()) {
+        paths << QDir::cleanPath(directory + QStringLiteral("/" KAVRO_VISION_ENGINE_FROM_BINDIR
+                                                         "/" KAVRO_VISION_ENGINE_FILE_NAME));
     }
-    paths << QStringLiteral(KAVRO_VISION_ENGINE_BUILD_FILE)
-          << QStringLiteral(KAVRO_VISION_ENGINE_INSTALL_FILE);
+    const QString built = foundation::buildTreeFile(
+        QStringLiteral(KAVRO_VISION_ENGINE_IN_BUILD_TREE "/" KAVRO_VISION_ENGINE_FILE_NAME));
+    if (!built.isEmpty()) {
+        paths << built;
+    }
     return paths;
 }
 
