@@ -1,5 +1,9 @@
 #include "platform/ui/fonts.h"
 
+#include "platform/foundation/logging.h"
+
+#include <fontconfig/fontconfig.h>
+
 #include <QFontMetricsF>
 #include <QImage>
 #include <unordered_map>
@@ -36,6 +40,44 @@ QStringList fontFamilies(FontDesign design) {
 
 QString symbolFontFamily() {
     return QStringLiteral("Material Icons");
+}
+
+std::optional<QString> symbolFontFile() {
+    if (FcInit() == FcFalse) return std::nullopt;
+    const QByteArray family = symbolFontFamily().toUtf8();
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    std::optional<QString> chosen;
+    for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+        const QString path = QString::fromLocal8Bit(reinterpret_cast<const char*>(file));
+        // A compressed web build (WOFF, WOFF2) only if nothing else is there: it is slow to open.
+        const bool web = path.endsWith(QLatin1String(".woff"), Qt::CaseInsensitive) ||
+                         path.endsWith(QLatin1String(".woff2"), Qt::CaseInsensitive);
+        if (!chosen || !web) chosen = path;
+        if (!web) break;
+    }
+    if (fonts != nullptr) FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return chosen;
+}
+
+bool symbolFontInstalled() {
+    static const bool installed = [] {
+        const bool found = symbolFontFile().has_value();
+        if (!found) {
+            qCWarning(widgetsLog,
+                      "the symbol font \"%s\" is not installed (Debian: "
+                      "fonts-material-design-icons-iconfont); symbols are left out",
+                      qPrintable(symbolFontFamily()));
+        }
+        return found;
+    }();
+    return installed;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPaintDevice>
 #include <QStringList>
+#include <optional>
 
 namespace kavro::ui {
 
@@ -12,6 +13,12 @@ namespace kavro::ui {
 QStringList fontFamilies(FontDesign design);
 // The family that draws symbols.
 QString symbolFontFamily();
+// The symbol font's file as fontconfig lists it, its TrueType build preferred; nothing when the
+// font is not installed.
+std::optional<QString> symbolFontFile();
+// Whether the symbol font is installed. Without it no symbol is drawn (another font would draw
+// the ligature's letters instead); the first ask logs which font is missing.
+bool symbolFontInstalled();
 
 // The Qt font for `font`, for use on layoutDevice() or on a canvas made by the renderer
 // (both run at 72 dots per inch, so a point of the element tree is one unit there). Glyphs

@@ -1,5 +1,7 @@
 #include "platform/ui/symbols.h"
 
+#include "platform/ui/fonts.h"
+
 #include <QHash>
 
 namespace kavro::ui {
@@ -22,7 +24,7 @@ std::optional<QString> symbolGlyph(const QString& systemName) {
         {QStringLiteral("text.viewfinder"), QStringLiteral("document_scanner")},
     };
     const auto found = glyphs.constFind(systemName);
-    if (found == glyphs.constEnd()) return std::nullopt;
+    if (found == glyphs.constEnd() || !symbolFontInstalled()) return std::nullopt;
     return *found;
 }
 

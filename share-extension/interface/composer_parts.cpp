@@ -107,7 +107,7 @@ bool showsFocusRing(const QWidget* widget) {
 }
 
 QString symbolLigature(const QString& symbolName) {
-    return ui::symbolGlyph(symbolName).value_or(symbolName);
+    return ui::symbolGlyph(symbolName).value_or(QString());
 }
 
 QFont symbolFont(qreal points) {
@@ -118,11 +118,8 @@ QFont symbolFont(qreal points) {
     // first.
     static const bool trueTypeRegistered = [] {
         QFontDatabase::families();
-        const QString path = QStandardPaths::locate(
-            QStandardPaths::GenericDataLocation,
-            QStringLiteral(
-                "fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
-        return !path.isEmpty() && QFontDatabase::addApplicationFont(path) >= 0;
+        const std::optional<QString> path = ui::symbolFontFile();
+        return path && QFontDatabase::addApplicationFont(*path) >= 0;
     }();
     Q_UNUSED(trueTypeRegistered);
     QFont font(ui::symbolFontFamily());

@@ -37,7 +37,8 @@ void useSystemLineHeight(QWidget* label, qreal points);
 // True when a focus ring should show: the focus reached the widget from the keyboard.
 bool showsFocusRing(const QWidget* widget);
 
-// The Material Icons ligature standing for a symbol name; the name itself when unmapped.
+// The Material Icons ligature standing for a symbol name; nothing when unmapped or when the
+// symbol font is not installed (another font would spell the ligature out).
 QString symbolLigature(const QString& symbolName);
 QFont symbolFont(qreal points);
 
