@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -41,6 +42,14 @@ struct Seeded {
     QByteArray snapshot;
     Seeded() {
         store.provision();
+        // The host app is installed (an entry that runs a program doing nothing), so a
+        // control's launch succeeds and the store alone decides how it ends.
+        QDir(QString::fromStdString(dataHome().string())).mkpath("applications");
+        QFile entry(QString::fromStdString((dataHome() / "applications").string()) + '/' +
+                    config::bundleIdentifierPrefix + ".desktop");
+        entry.open(QIODevice::WriteOnly);
+        entry.write("[Desktop Entry]\nType=Application\nName=KAVRO\nExec=true\n");
+        entry.close();
         QFile example(qEnvironmentVariable("KAVRO_SOURCE_DIR") + "/examples/snapshot.json");
         example.open(QIODevice::ReadOnly);
         snapshot = example.readAll();
