@@ -4,6 +4,14 @@ function(kavro_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${KAVRO_WERROR}>:-Werror>)
 endfunction()
 
+# kavro_relocatable(TARGET): paths compiled into what gets installed (debug information, file
+# names) are relative to the tree, so no installed file names the directory it was built in
+# and the build is reproducible.
+function(kavro_relocatable target)
+  target_compile_options(${target} PRIVATE
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+endfunction()
+
 # kavro_library(NAME SOURCES ... [DEPS ...]): one static library for one folder,
 # whose headers are included as "<folder>/<header>.h" from the repository root.
 # Folders depend one way: a library may use only the libraries of folders listed before its own
@@ -23,6 +31,7 @@ function(kavro_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   kavro_warnings(${name})
+  kavro_relocatable(${name})
 endfunction()
 
 # kavro_test(NAME SOURCES ... [DEPS ...] [DBUS] [OWN_MAIN]): one GoogleTest executable under
