@@ -3,7 +3,17 @@
 BUILD := build/default
 DEMO_DATA := $(CURDIR)/out/demo-data
 
-.PHONY: all bootstrap configure build test run bench check-sanitizers fuzz clean
+.PHONY: all bootstrap configure build test run bench package check-sanitizers fuzz clean
+
+# A build tree made for another place (a copied or moved checkout) is configured afresh: CMake
+# refuses a cache that names another source directory.
+define forget_moved_build
+	@if [ -f $(1)/CMakeCache.txt ] && \
+	    ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$(CURDIR)" $(1)/CMakeCache.txt; then \
+	  echo "make: $(1) was configured for another checkout; configuring it afresh"; \
+	  rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles; \
+	fi
+endef
 
 all: build
 
@@ -12,6 +22,7 @@ bootstrap:
 
 # KAVRO_WERROR=ON (as .ci/run sets it) makes warnings errors.
 configure: bootstrap
+	$(call forget_moved_build,$(BUILD))
 	@cmake --preset default $(if $(KAVRO_WERROR),-DKAVRO_WERROR=$(KAVRO_WERROR)) >/dev/null
 
 build: configure
@@ -25,9 +36,20 @@ run: build
 	@./scripts/run-demo "$(BUILD)" "$(DEMO_DATA)"
 
 bench: bootstrap
+	$(call forget_moved_build,build/bench)
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j$$(nproc)
 	@./scripts/run-benchmarks build/bench
+
+# A Debian package (kavro_VERSION_ARCH.deb in build/package) of a release build: the programs,
+# the recognition module, desktop entries, icons, service menu, Nautilus script, man pages and
+# AppStream metainfo, with its runtime dependencies.
+package: bootstrap
+	@./scripts/bootstrap --package
+	$(call forget_moved_build,build/package)
+	@cmake --preset package >/dev/null
+	@cmake --build --preset package -j$$(nproc)
+	@cd build/package && cpack -G DEB
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (gcc): any
 # finding fails its test. The sanitizer options and the leak suppressions (system libraries
