@@ -52,7 +52,8 @@ inline void printVersion() {
 }
 
 // Parses `arguments` (without the program's name); a word after one dash is one option. Nothing
-// when they parse; otherwise the parser's complaint in our words ("Unknown option 'x'." becomes "unknown option 'x'").
+// when they parse; otherwise the parser's complaint in our words ("Unknown option 'x'." becomes
+// "unknown option 'x'").
 inline std::optional<QString> parse(QCommandLineParser& parser, const QStringList& arguments) {
     // "-reverse" is one (unknown) option, not seven; "-h" is still help.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -96,7 +97,8 @@ inline std::optional<int> parseCommand(QCommandLineParser& parser, const QString
         return usageError(command + QStringLiteral(": ") + *complaint);
     }
     if (parser.isSet(help)) {
-        const QString usage = programName() + QLatin1Char(' ') + command + QLatin1Char(' ') + syntax;
+        const QString usage =
+            programName() + QLatin1Char(' ') + command + QLatin1Char(' ') + syntax;
         std::fputs(helpText(parser, usage, more).toUtf8().constData(), stdout);
         return 0;
     }

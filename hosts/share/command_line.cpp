@@ -127,8 +127,8 @@ std::variant<ShareCommand, CommandLineError> parseShareCommandLine(const QString
     }
     ShareCommand command;
     if (parser.isSet(options.help) || parser.isSet(options.version)) {
-        command.mode = parser.isSet(options.help) ? ShareCommand::Mode::help
-                                                  : ShareCommand::Mode::version;
+        command.mode =
+            parser.isSet(options.help) ? ShareCommand::Mode::help : ShareCommand::Mode::version;
         return command;
     }
     if (parser.isSet(options.print) && parser.isSet(options.commit)) {
@@ -169,8 +169,8 @@ std::variant<ShareCommand, CommandLineError> parseShareCommandLine(const QString
     bool standardInputTaken = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        const bool isOption = !optionsEnded && argument.size() > 1 &&
-                              argument.startsWith(QLatin1Char('-'));
+        const bool isOption =
+            !optionsEnded && argument.size() > 1 && argument.startsWith(QLatin1Char('-'));
         if (!isOption) {
             auto input = positional(positionals.value(nextPositional++));
             if (auto* error = std::get_if<CommandLineError>(&input)) {

@@ -32,9 +32,9 @@ bool haveDisplay() {
 
 int runDesktopHost(const DesktopHostOptions& options, cli::QtArguments& qt) {
     if (!haveDisplay()) {
-        return cli::error(QStringLiteral(
-            "no display to show widgets on ($DISPLAY and $WAYLAND_DISPLAY are "
-            "unset); 'kavro-widgets render' draws a widget to a file instead"));
+        return cli::error(
+            QStringLiteral("no display to show widgets on ($DISPLAY and $WAYLAND_DISPLAY are "
+                           "unset); 'kavro-widgets render' draws a widget to a file instead"));
     }
     choosePlatform();
 
@@ -53,8 +53,7 @@ int runDesktopHost(const DesktopHostOptions& options, cli::QtArguments& qt) {
     SingleInstance instance(defaultSettingsPath());
     if (!instance.claim()) {
         if (!instance.showRunningGallery()) {
-            return cli::error(
-                QStringLiteral("another host runs but did not answer"));
+            return cli::error(QStringLiteral("another host runs but did not answer"));
         }
         cli::out(QStringLiteral("kavro-widgets is already running; its gallery is shown"));
         return 0;

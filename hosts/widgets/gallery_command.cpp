@@ -29,8 +29,8 @@ int runGalleryCommand(const QStringList& args) {
     const QCommandLineOption jsonOption(QStringLiteral("json"),
                                         QStringLiteral("Print the list as JSON."));
     parser.addOption(jsonOption);
-    if (const auto status =
-            cli::parseCommand(parser, args, QStringLiteral("gallery"), QStringLiteral("[options]"))) {
+    if (const auto status = cli::parseCommand(parser, args, QStringLiteral("gallery"),
+                                              QStringLiteral("[options]"))) {
         return *status;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -41,8 +41,8 @@ int runGalleryCommand(const QStringList& args) {
     nlohmann::ordered_json widgets = nlohmann::ordered_json::array();
     nlohmann::ordered_json controls = nlohmann::ordered_json::array();
     for (const auto& member : KAVROWidgetBundle().body(widgetkit::hostPlatformVersion)) {
-        std::visit(Overloaded{
-                       [&](const KavroWidgetConfiguration& widget) {
+        std::visit(
+            Overloaded{[&](const KavroWidgetConfiguration& widget) {
                            nlohmann::ordered_json families = nlohmann::ordered_json::array();
                            for (auto family : widget.supportedFamilies) {
                                families.push_back(utf8(widgetkit::familyName(family)));
@@ -59,7 +59,7 @@ int runGalleryCommand(const QStringList& args) {
                                                {"label", utf8(control.button.label)},
                                                {"symbol", utf8(control.button.systemImage)}});
                        }},
-                   member);
+            member);
     }
     if (json) {
         cli::out(QString::fromStdString(
@@ -128,8 +128,9 @@ int runControlCommand(const QStringList& args) {
         registerWidgetIntents();
         auto intent = appintents::IntentRegistry::shared().make(control->button.intentTypeName);
         bool appOpened = true;
-        const appintents::IntentResult result = appintents::runIntentAndWait(
-            *intent, [&appOpened] { appOpened = appintents::launchDesktopEntry(hostAppDesktopId()); });
+        const appintents::IntentResult result = appintents::runIntentAndWait(*intent, [&appOpened] {
+            appOpened = appintents::launchDesktopEntry(hostAppDesktopId());
+        });
         widgetkit::WidgetCenter::shared().flush();
         if (!result.ok()) {
             return cli::error(

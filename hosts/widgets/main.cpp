@@ -39,8 +39,7 @@ const std::array commands{
             "list the widgets and controls on offer"},
     Command{"control", AppKind::core, host::runControlCommand,
             "run a control (focus, capture, ask or its full kind)"},
-    Command{"reload", AppKind::core, host::runReloadCommand,
-            "ask every placed widget to reload"},
+    Command{"reload", AppKind::core, host::runReloadCommand, "ask every placed widget to reload"},
 };
 
 QString commandList() {
@@ -85,8 +84,7 @@ int main(int argc, char** argv) {
         return cli::usageError(*complaint);
     }
     if (parser.isSet(help)) {
-        std::fputs(cli::helpText(parser,
-                                 QStringLiteral("kavro-widgets [options] [COMMAND [ARGS]]"),
+        std::fputs(cli::helpText(parser, QStringLiteral("kavro-widgets [options] [COMMAND [ARGS]]"),
                                  commandList())
                        .toUtf8()
                        .constData(),

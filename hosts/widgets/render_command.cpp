@@ -35,7 +35,8 @@ std::variant<RenderOptions, int> parse(const QStringList& args) {
                                     QStringLiteral("Its size: small or medium."),
                                     QStringLiteral("FAMILY"));
     const QCommandLineOption preview(
-        QStringLiteral("preview"), QStringLiteral("Draw the gallery preview, not the current entry."));
+        QStringLiteral("preview"),
+        QStringLiteral("Draw the gallery preview, not the current entry."));
     const QCommandLineOption scale(QStringLiteral("scale"),
                                    QStringLiteral("Pixels per point, above 0 and at most %1 "
                                                   "(default 2).")
@@ -43,9 +44,9 @@ std::variant<RenderOptions, int> parse(const QStringList& args) {
                                    QStringLiteral("S"), QStringLiteral("2"));
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("The PNG file to write."),
                                  QStringLiteral("FILE.png"));
-    const QCommandLineOption tree(
-        QStringLiteral("tree"), QStringLiteral("Also write the laid-out element tree as JSON."),
-        QStringLiteral("FILE.json"));
+    const QCommandLineOption tree(QStringLiteral("tree"),
+                                  QStringLiteral("Also write the laid-out element tree as JSON."),
+                                  QStringLiteral("FILE.json"));
     parser.addOptions({kind, family, preview, scale, out, tree});
     if (const auto status = cli::parseCommand(
             parser, args, QStringLiteral("render"),

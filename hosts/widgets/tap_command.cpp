@@ -77,8 +77,8 @@ std::optional<TapOptions> parse(const QStringList& args, int& status) {
     const auto pointX = number(parser.value(x));
     const auto pointY = number(parser.value(y));
     if (!pointX || !pointY) {
-        return complain(QStringLiteral("'%1' is not a number")
-                            .arg(pointX ? parser.value(y) : parser.value(x)));
+        return complain(
+            QStringLiteral("'%1' is not a number").arg(pointX ? parser.value(y) : parser.value(x)));
     }
     options.point = QPointF(*pointX, *pointY);
     options.dryRun = parser.isSet(dryRun);
@@ -100,7 +100,8 @@ int openURL(const QUrl& url, bool dryRun, const char* what) {
         return cli::error(QStringLiteral("tap: no application opened the %1 %2")
                               .arg(QLatin1String(what), url.toString(QUrl::FullyEncoded)));
     }
-    cli::out(QStringLiteral("%1 %2 opened").arg(QLatin1String(what), url.toString(QUrl::FullyEncoded)));
+    cli::out(
+        QStringLiteral("%1 %2 opened").arg(QLatin1String(what), url.toString(QUrl::FullyEncoded)));
     return 0;
 }
 
@@ -117,7 +118,8 @@ int runTapCommand(const QStringList& args) {
     provider.getTimeline({}, [&](widgetkit::Timeline<KavroWidgetEntry> timeline) {
         entry = std::move(timeline.entries.front());
     });
-    const ui::HitTarget target = hitTestWidget(options->kind, options->family, entry, options->point);
+    const ui::HitTarget target =
+        hitTestWidget(options->kind, options->family, entry, options->point);
 
     switch (target.kind) {
         case ui::HitTarget::Kind::intent: {
@@ -144,10 +146,10 @@ int runTapCommand(const QStringList& args) {
                         .arg(target.intent.typeName, target.intent.parameter, *result.error));
             }
             if (!appOpened) {
-                return cli::error(QStringLiteral("tap: intent %1(%2) ran, but the host app (%3) "
-                                                 "is not installed or did not start")
-                                      .arg(target.intent.typeName, target.intent.parameter,
-                                           hostAppDesktopId()));
+                return cli::error(
+                    QStringLiteral("tap: intent %1(%2) ran, but the host app (%3) "
+                                   "is not installed or did not start")
+                        .arg(target.intent.typeName, target.intent.parameter, hostAppDesktopId()));
             }
             cli::out(QStringLiteral("intent %1(%2) ran; widgets asked to reload")
                          .arg(target.intent.typeName, target.intent.parameter));

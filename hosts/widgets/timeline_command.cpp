@@ -50,8 +50,8 @@ int runTimelineCommand(const QStringList& args) {
     const QCommandLineOption snapshotOption(
         QStringLiteral("snapshot"), QStringLiteral("Print the gallery preview's entry instead."));
     parser.addOptions({jsonOption, snapshotOption});
-    if (const auto status =
-            cli::parseCommand(parser, args, QStringLiteral("timeline"), QStringLiteral("[options]"))) {
+    if (const auto status = cli::parseCommand(parser, args, QStringLiteral("timeline"),
+                                              QStringLiteral("[options]"))) {
         return *status;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -87,8 +87,8 @@ int runTimelineCommand(const QStringList& args) {
 
 int runReloadCommand(const QStringList& args) {
     QCommandLineParser parser;
-    if (const auto status =
-            cli::parseCommand(parser, args, QStringLiteral("reload"), QStringLiteral("[options]"))) {
+    if (const auto status = cli::parseCommand(parser, args, QStringLiteral("reload"),
+                                              QStringLiteral("[options]"))) {
         return *status;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -98,10 +98,9 @@ int runReloadCommand(const QStringList& args) {
     const bool busNamed = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
                           !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR");
     if (!busNamed || !QDBusConnection::sessionBus().isConnected()) {
-        return cli::error(
-            QStringLiteral("reload: no session bus to send the request on (%1)")
-                .arg(busNamed ? QDBusConnection::sessionBus().lastError().message()
-                              : QStringLiteral("DBUS_SESSION_BUS_ADDRESS is unset")));
+        return cli::error(QStringLiteral("reload: no session bus to send the request on (%1)")
+                              .arg(busNamed ? QDBusConnection::sessionBus().lastError().message()
+                                            : QStringLiteral("DBUS_SESSION_BUS_ADDRESS is unset")));
     }
     widgetkit::WidgetCenter::shared().reloadAllTimelines();
     widgetkit::WidgetCenter::shared().flush();

@@ -456,8 +456,9 @@ void WidgetHost::enableTray() {
     // tray is there already. Otherwise the host waits for the watcher: at login the host often
     // starts before the panel.
     QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString watcherName = QString::fromLatin1(trayWatcherName);
     const bool busWatcher = bus.isConnected() && bus.interface() != nullptr &&
-                            bus.interface()->isServiceRegistered(QString::fromLatin1(trayWatcherName));
+                            bus.interface()->isServiceRegistered(watcherName);
     if (busWatcher || hasXEmbedTray()) {
         createTray();
         return;
@@ -466,8 +467,8 @@ void WidgetHost::enableTray() {
         qCInfo(widgetsLog, "no session bus: no tray icon unless an XEmbed tray was there at start");
         return;
     }
-    trayWatcher_ = new QDBusServiceWatcher(QString::fromLatin1(trayWatcherName), bus,
-                                           QDBusServiceWatcher::WatchForRegistration, this);
+    trayWatcher_ =
+        new QDBusServiceWatcher(watcherName, bus, QDBusServiceWatcher::WatchForRegistration, this);
     connect(trayWatcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
         trayWatcher_->deleteLater();
         trayWatcher_ = nullptr;

@@ -60,7 +60,8 @@ Outcome run(const QString& program, const QStringList& arguments, int patience) 
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
+    const int spawned =
+        posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
@@ -72,7 +73,7 @@ Outcome run(const QString& program, const QStringList& arguments, int patience) 
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) {
             return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Outcome::succeeded
-                                                                  : Outcome::failed;
+                                                                 : Outcome::failed;
         }
         if (done < 0 || std::chrono::steady_clock::now() >= deadline) {
             // Generic xdg-open runs the application itself and returns when it quits: an

@@ -11,7 +11,7 @@ namespace kavro::appkit {
 
 // Opens links with the desktop's handler for their scheme (the host app registers kavro://).
 class Workspace {
-public:
+  public:
     using Handler = std::function<bool(const QUrl&)>;
 
     static Workspace& shared();
@@ -31,7 +31,7 @@ public:
     // the extension does not look at.
     int failedOpenCount() const { return failedOpens_; }
 
-private:
+  private:
     Workspace() = default;
     bool open(const QUrl& url);
 

@@ -22,7 +22,7 @@ QStringList candidates() {
     const QString directory = foundation::executableDirectory();
     if (!directory.isEmpty()) {
         paths << QDir::cleanPath(directory + QStringLiteral("/" KAVRO_VISION_ENGINE_FROM_BINDIR
-                                                         "/" KAVRO_VISION_ENGINE_FILE_NAME));
+                                                            "/" KAVRO_VISION_ENGINE_FILE_NAME));
     }
     const QString built = foundation::buildTreeFile(
         QStringLiteral(KAVRO_VISION_ENGINE_IN_BUILD_TREE "/" KAVRO_VISION_ENGINE_FILE_NAME));
@@ -48,7 +48,8 @@ const LoadedEngine& loadedEngine() {
             QLibrary library(path);
             // Never unloaded: the engine keeps its models for the life of the process.
             if (library.load()) {
-                engine.entry = reinterpret_cast<Entry>(library.resolve("kavro_vision_recognize_lines"));
+                engine.entry =
+                    reinterpret_cast<Entry>(library.resolve("kavro_vision_recognize_lines"));
                 if (engine.entry != nullptr) {
                     return;
                 }

@@ -18,7 +18,7 @@ namespace {
 // provider's thread, so decoding an image never touches the main thread.
 template <typename T, typename Convert>
 class ProviderLoad {
-public:
+  public:
     ProviderLoad(std::shared_ptr<appkit::ItemProvider> provider, QString typeIdentifier,
                  Convert convert)
         : provider_(std::move(provider)),
@@ -54,7 +54,7 @@ public:
 
     std::optional<T> await_resume() { return std::move(state_->result); }
 
-private:
+  private:
     struct State {
         std::coroutine_handle<> awaiting;
         QObject* resumer = nullptr;

@@ -27,14 +27,14 @@ class TrayWatcher : public QObject, protected QDBusContext {
     Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
     Q_PROPERTY(int ProtocolVersion READ protocolVersion)
 
-public:
+  public:
     bool isHostRegistered() const { return true; }
     int protocolVersion() const { return 0; }
 
     // (service, object path) of each registered item.
     std::vector<std::pair<QString, QString>> items;
 
-public slots:
+  public slots:
     void RegisterStatusNotifierItem(const QString& item) {
         // An item names its own bus name, or only its object path on the caller's connection.
         if (item.startsWith('/')) {

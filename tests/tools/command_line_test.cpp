@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointF>
-#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -161,16 +161,22 @@ TEST(CommandLines, HelpAndVersionListWhatTheyTake) {
         QList<QByteArray> shown;
     };
     const Case cases[] = {
-        {storeProgram, {"-h"}, {"Usage: kavro-store", "--domain", "group, widgets, share", "publish"}},
+        {storeProgram,
+         {"-h"},
+         {"Usage: kavro-store", "--domain", "group, widgets, share", "publish"}},
         {storeProgram, {"--help"}, {"Usage: kavro-store"}},
         {widgetsProgram,
          {"-h"},
          {"Usage: kavro-widgets", "--place", "render", "tasks, schedule, habits", "small, medium",
           "focus, capture, ask"}},
-        {widgetsProgram, {"render", "--help"}, {"Usage: kavro-widgets render", "--scale", "habits"}},
+        {widgetsProgram,
+         {"render", "--help"},
+         {"Usage: kavro-widgets render", "--scale", "habits"}},
         {widgetsProgram, {"tap", "-h"}, {"Usage: kavro-widgets tap", "--dry-run"}},
         {widgetsProgram, {"control", "--help"}, {"Usage: kavro-widgets control", "capture"}},
-        {shareProgram, {"-h"}, {"Usage: kavro-share", "--print", "inbox, memory, ask", "Exit status"}},
+        {shareProgram,
+         {"-h"},
+         {"Usage: kavro-share", "--print", "inbox, memory, ask", "Exit status"}},
         {shareProgram, {"--help", "--print"}, {"Usage: kavro-share"}},
         {storeProgram, {"--version"}, {"kavro-store 0."}},
         {widgetsProgram, {"--version"}, {"kavro-widgets 0."}},
@@ -181,8 +187,9 @@ TEST(CommandLines, HelpAndVersionListWhatTheyTake) {
         const QByteArray what = nameOf(c.program) + ' ' + c.args.join(' ').toUtf8();
         EXPECT_EQ(r.status, 0) << what.constData() << ": " << r.err.constData();
         for (const QByteArray& text : c.shown) {
-            EXPECT_TRUE(r.out.contains(text)) << what.constData() << " lacks " << text.constData()
-                                              << ":\n" << r.out.constData();
+            EXPECT_TRUE(r.out.contains(text))
+                << what.constData() << " lacks " << text.constData() << ":\n"
+                << r.out.constData();
         }
     }
 }
@@ -191,8 +198,8 @@ TEST(CommandLines, ValuesJoinedByEqualsAndPathsWithColonsAreTaken) {
     kavro::test::TemporaryStore temp;
     QTemporaryDir dir;
     const QString png = dir.filePath("w.png");
-    const Result render = run(widgetsProgram, {"render", "--kind=tasks", "--family=small",
-                                               "--scale=1", "--out=" + png});
+    const Result render = run(
+        widgetsProgram, {"render", "--kind=tasks", "--family=small", "--scale=1", "--out=" + png});
     EXPECT_EQ(render.status, 0) << render.err.constData();
     EXPECT_TRUE(QFile::exists(png));
     EXPECT_EQ(run(storeProgram, {"--domain=widgets", "list"}).status, 0);
@@ -202,15 +209,14 @@ TEST(CommandLines, ValuesJoinedByEqualsAndPathsWithColonsAreTaken) {
     ASSERT_TRUE(shot.open(QIODevice::WriteOnly));
     shot.write("x");
     shot.close();
-    const Result share =
-        run(shareProgram, {"--print", "--text=first", "notes:1.txt", "--text", "last"}, {},
-            dir.path());
+    const Result share = run(
+        shareProgram, {"--print", "--text=first", "notes:1.txt", "--text", "last"}, {}, dir.path());
     EXPECT_EQ(share.status, 0) << share.err.constData();
-    EXPECT_EQ(share.out, "first\n\n" +
-                             QUrl::fromLocalFile(dir.path() + "/notes:1.txt")
-                                 .toString(QUrl::FullyEncoded)
-                                 .toUtf8() +
-                             "\n\nlast\nsources: 3\nocr lines: 0\n");
+    EXPECT_EQ(
+        share.out,
+        "first\n\n" +
+            QUrl::fromLocalFile(dir.path() + "/notes:1.txt").toString(QUrl::FullyEncoded).toUtf8() +
+            "\n\nlast\nsources: 3\nocr lines: 0\n");
 }
 
 namespace {
@@ -238,9 +244,9 @@ struct Rendered {
 
 Rendered renderAndRead(const QString& kind, const QTemporaryDir& dir) {
     const QString tree = dir.filePath(kind + ".json");
-    const Result r = run("hosts/widgets/kavro-widgets",
-                         {"render", "--kind", kind, "--family", "medium", "--out",
-                          dir.filePath(kind + ".png"), "--tree", tree});
+    const Result r =
+        run("hosts/widgets/kavro-widgets", {"render", "--kind", kind, "--family", "medium", "--out",
+                                            dir.filePath(kind + ".png"), "--tree", tree});
     EXPECT_EQ(r.status, 0) << r.err.constData();
     QFile file(tree);
     file.open(QIODevice::ReadOnly);
@@ -288,8 +294,9 @@ TEST(EndToEnd, TappingATaskCircleAndAHabitRowChangesStoreAndNextRender) {
                             QString::number(circle->x()), "--y", QString::number(circle->y())});
     ASSERT_EQ(tap.status, 0) << tap.err.constData();
     EXPECT_TRUE(tap.out.contains("CompleteWidgetTaskIntent(task-102)")) << tap.out.constData();
-    EXPECT_EQ(QJsonDocument::fromJson(store({"get", "kavro_ext_completed_task_ids_v1"}).out).array(),
-              QJsonArray{"task-102"});
+    EXPECT_EQ(
+        QJsonDocument::fromJson(store({"get", "kavro_ext_completed_task_ids_v1"}).out).array(),
+        QJsonArray{"task-102"});
     const Rendered after = renderAndRead("tasks", dir);
     EXPECT_EQ(after.snapshot["activeCount"].toInt(), before.snapshot["activeCount"].toInt() - 1);
     EXPECT_EQ(after.snapshot["topTasks"].toArray().size(), 3);  // four stored, one gone
@@ -370,9 +377,15 @@ TEST(LinksWithoutADisplay, OpenThroughTheDesktopOpenerAndFailAloud) {
     ASSERT_EQ(store({"publish", "-"}, example.readAll()).status, 0);
     const auto link = firstLink(renderAndRead("tasks", dir).tree);
     ASSERT_TRUE(link);
-    const QStringList tap = {"tap", "--kind", "tasks", "--family", "medium",
-                             "--x", QString::number(link->first.x()),
-                             "--y", QString::number(link->first.y())};
+    const QStringList tap = {"tap",
+                             "--kind",
+                             "tasks",
+                             "--family",
+                             "medium",
+                             "--x",
+                             QString::number(link->first.x()),
+                             "--y",
+                             QString::number(link->first.y())};
 
     struct Case {
         std::optional<int> openerStatus;
@@ -393,9 +406,9 @@ TEST(LinksWithoutADisplay, OpenThroughTheDesktopOpenerAndFailAloud) {
     // The ask link carries the note, which no message may show.
     for (const Case c : {Case{0, 0}, Case{1, 5}, Case{std::nullopt, 5}}) {
         DesktopOpener opener;
-        const Result r = run(shareProgram,
-                             {"--commit", "--destination", "ask", "--text", "secret words"}, {},
-                             {}, opener.environment(c.openerStatus));
+        const Result r =
+            run(shareProgram, {"--commit", "--destination", "ask", "--text", "secret words"}, {},
+                {}, opener.environment(c.openerStatus));
         EXPECT_EQ(r.status, c.status) << r.err.constData();
         EXPECT_FALSE(r.err.contains("secret")) << r.err.constData();
         EXPECT_FALSE(r.out.contains("secret")) << r.out.constData();

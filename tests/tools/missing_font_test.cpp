@@ -37,9 +37,9 @@ int spread(const QImage& image, const QRect& area) {
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            widest = std::max({widest, std::abs(c.red() - first.red()),
-                               std::abs(c.green() - first.green()),
-                               std::abs(c.blue() - first.blue())});
+            widest =
+                std::max({widest, std::abs(c.red() - first.red()),
+                          std::abs(c.green() - first.green()), std::abs(c.blue() - first.blue())});
         }
     }
     return widest;

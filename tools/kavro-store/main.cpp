@@ -44,8 +44,9 @@ std::optional<foundation::KeyValueDomain> domainNamed(const QString& name) {
     if (name == QLatin1String("group")) {
         auto group = foundation::groupDomain(groupIdentifier());
         if (!group) {
-            cli::error(QStringLiteral("the group container does not exist; run "
-                                      "'kavro-store provision' first"));
+            cli::error(
+                QStringLiteral("the group container does not exist; run "
+                               "'kavro-store provision' first"));
         }
         return group;
     }
@@ -54,9 +55,9 @@ std::optional<foundation::KeyValueDomain> domainNamed(const QString& name) {
 
 std::optional<QByteArray> readInput(const QString& path) {
     QFile file;
-    const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
-                                                   : (file.setFileName(path),
-                                                      file.open(QIODevice::ReadOnly));
+    const bool opened = path == QLatin1String("-")
+                            ? file.open(stdin, QIODevice::ReadOnly)
+                            : (file.setFileName(path), file.open(QIODevice::ReadOnly));
     if (!opened) {
         cli::error(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
         return std::nullopt;
@@ -213,9 +214,8 @@ int main(int argc, char** argv) {
     for (const Arity& a : {Arity{"provision", 0}, Arity{"publish", 1}, Arity{"get", 1},
                            Arity{"set", 2}, Arity{"list", 0}, Arity{"clear", 1}}) {
         if (command == QLatin1String(a.name) && rest.size() != a.count) {
-            return cli::usageError(QStringLiteral("%1 takes %2 argument(s)")
-                                       .arg(command)
-                                       .arg(a.count));
+            return cli::usageError(
+                QStringLiteral("%1 takes %2 argument(s)").arg(command).arg(a.count));
         }
     }
     if (command == QLatin1String("provision")) {

@@ -97,8 +97,8 @@ namespace {
 // Identifiers compare under canonical equivalence: "é" as one code point or as "e" and a
 // combining accent names one task.
 bool sameIdentifier(const QString& a, const QString& b) {
-    return a == b || a.normalized(QString::NormalizationForm_C) ==
-                         b.normalized(QString::NormalizationForm_C);
+    return a == b ||
+           a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
 }
 
 }  // namespace
@@ -146,10 +146,9 @@ StoreResult recordHabitToggle(Edit& edit, const QString& id) {
     }
     return editStoredSnapshot(edit, [&](KavroWidgetSnapshot& snapshot) {
         auto& habits = snapshot.habitsSummary;
-        const auto row = std::find_if(habits.begin(), habits.end(),
-                                      [&](const KavroWidgetHabitPreview& h) {
-                                          return sameIdentifier(h.id, id);
-                                      });
+        const auto row = std::find_if(
+            habits.begin(), habits.end(),
+            [&](const KavroWidgetHabitPreview& h) { return sameIdentifier(h.id, id); });
         if (row == habits.end()) {
             return false;
         }
