@@ -3,7 +3,7 @@
 BUILD := build/default
 DEMO_DATA := $(CURDIR)/out/demo-data
 
-.PHONY: all bootstrap configure build test run bench package check-sanitizers fuzz clean
+.PHONY: all bootstrap configure build test run bench package check-sanitizers fuzz format check-format tidy clean
 
 # A build tree made for another place (a copied or moved checkout) is configured afresh: CMake
 # refuses a cache that names another source directory.
@@ -67,6 +67,20 @@ fuzz:
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j$$(nproc)
 	@./scripts/run-fuzzers build/fuzz $(FUZZ_RUNS)
+
+# One format for every tracked source (.clang-format): `format` rewrites them, `check-format`
+# fails on any that differ (CI runs it before the tests).
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+check-format: bootstrap
+	@./scripts/check-format
+
+# clang-tidy with the repository's .clang-tidy over every source of the product; any finding
+# fails.
+tidy: configure
+	@git ls-files 'platform/*.cpp' 'shared/*.cpp' 'widget-extension/*.cpp' 'share-extension/*.cpp' \
+	    'hosts/*.cpp' 'tools/*.cpp' | xargs -P$$(nproc) -n 4 clang-tidy -p $(BUILD) --quiet
 
 clean:
 	@rm -rf build out

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
         }
         return host::runDesktopHost(options, qt);
     }
-    const QString name = positional.front();
+    const QString& name = positional.front();
     if (parser.isSet(place) || parser.isSet(gallery)) {
         return cli::usageError(QStringLiteral("--place and --gallery go with no command"));
     }

@@ -32,8 +32,7 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::serviceName(const QString& settingsPath) {
-    const QString base =
-        QString::fromUtf8(config::bundleIdentifierPrefix) + QStringLiteral(".widgets");
+    QString base = QString::fromUtf8(config::bundleIdentifierPrefix) + QStringLiteral(".widgets");
     const QString usual =
         QDir::homePath() + QStringLiteral("/.config/") + base + QStringLiteral("/host.ini");
     if (QFileInfo(settingsPath).absoluteFilePath() == usual) return base;

@@ -43,6 +43,7 @@ Outcome run(const QString& program, const QStringList& arguments, int patience) 
         storage.push_back(argument.toLocal8Bit());
     }
     std::vector<char*> argv;
+    argv.reserve(storage.size() + 1);
     for (QByteArray& bytes : storage) {
         argv.push_back(bytes.data());
     }
@@ -121,7 +122,7 @@ Workspace& Workspace::shared() {
 void Workspace::setHandler(const QString& scheme, Handler handler) {
     const std::lock_guard lock(mutex_);
     if (handler) {
-        handlers_.insert(scheme.toLower(), std::move(handler));
+        handlers_.emplace(scheme.toLower(), std::move(handler));
     } else {
         handlers_.remove(scheme.toLower());
     }
