@@ -27,7 +27,7 @@ inline constexpr int maximumFocusMinutes = 180;
 inline constexpr const char* workspaceURL = "kavro://workspace";
 inline constexpr const char* askURL = "kavro://ask";
 inline constexpr const char* captureURL = "kavro://capture";
-inline constexpr const char* taskURLPrefix = "kavro://task/";     // followed by a task id, as stored
+inline constexpr const char* taskURLPrefix = "kavro://task/";  // followed by a task id, as stored
 inline constexpr const char* askQueryURLPrefix = "kavro://ask?q=";  // followed by the encoded note
 
 }  // namespace kavro::contract

@@ -185,8 +185,8 @@ StoreResult writePendingDeepLink(const QString& route) {
 }
 
 StoreResult writeRequestedFocusMinutes(qint64 minutes) {
-    const qint64 clamped = std::clamp<qint64>(minutes, contract::minimumFocusMinutes,
-                                              contract::maximumFocusMinutes);
+    const qint64 clamped =
+        std::clamp<qint64>(minutes, contract::minimumFocusMinutes, contract::maximumFocusMinutes);
     const QByteArray bytes = QByteArray::number(clamped);
     return edit(
         [&](Edit& edit) {

@@ -85,7 +85,7 @@ std::optional<qint64> exactInteger(std::string_view text) {
 // Builds the document like the library's own DOM parser, except that numbers written with a
 // fraction or an exponent become integers when their exact value is one.
 class ExactNumberDomParser : public nlohmann::detail::json_sax_dom_parser<Json> {
-public:
+  public:
     using json_sax_dom_parser::json_sax_dom_parser;
 
     bool number_float(Json::number_float_t value, const Json::string_t& text) {
@@ -112,7 +112,7 @@ std::optional<Json> parseDocument(const QByteArray& bytes) {
 // why it stopped, for tools that must explain a refusal.
 
 class Reader {
-public:
+  public:
     explicit Reader(QString* problem) : problem_(problem) {}
 
     std::optional<QString> string(const Json& object, const char* key) {
@@ -232,7 +232,7 @@ public:
         }
     }
 
-private:
+  private:
     static const Json* member(const Json& object, const char* key) {
         const auto it = object.find(key);
         return it == object.end() ? nullptr : &*it;
@@ -412,18 +412,19 @@ std::optional<KavroWidgetSnapshot> decode(const QByteArray& bytes, QString* prob
         return std::nullopt;
     }
     auto topTasks = read.rows<KavroWidgetTaskPreview>(o, "topTasks", false, &Reader::task);
-    auto scheduled = topTasks ? read.rows<KavroWidgetScheduleItem>(o, "scheduledEventsToday",
-                                                                   true, &Reader::scheduleItem)
+    auto scheduled = topTasks ? read.rows<KavroWidgetScheduleItem>(o, "scheduledEventsToday", true,
+                                                                   &Reader::scheduleItem)
                               : std::nullopt;
-    auto habits = scheduled ? read.rows<KavroWidgetHabitPreview>(o, "habitsSummary", true,
-                                                                 &Reader::habit)
-                            : std::nullopt;
+    auto habits = scheduled
+                      ? read.rows<KavroWidgetHabitPreview>(o, "habitsSummary", true, &Reader::habit)
+                      : std::nullopt;
     if (!habits) {
         return std::nullopt;
     }
-    return KavroWidgetSnapshot{*updatedAt,         *isEnglish,          *activeCount,
-                               *highPriorityCount, *focusMinutesToday, *focusSessionsToday,
-                               std::move(*topTasks), std::move(*scheduled), std::move(*habits)};
+    return KavroWidgetSnapshot{
+        *updatedAt,         *isEnglish,          *activeCount,         *highPriorityCount,
+        *focusMinutesToday, *focusSessionsToday, std::move(*topTasks), std::move(*scheduled),
+        std::move(*habits)};
 }
 
 }  // namespace kavro

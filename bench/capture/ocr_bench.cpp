@@ -54,7 +54,7 @@ struct Run {
 // larger of the old and the new peak across exec, so every program measured from here would
 // seem to need at least the memory of the hundred-odd megabytes of pages this process holds.
 class Launcher {
-public:
+  public:
     // Call first thing in main.
     static void start() {
         int requests[2];
@@ -109,7 +109,7 @@ public:
         return reply.ok != 0;
     }
 
-private:
+  private:
     struct Reply {
         int ok;
         double cpuSeconds;
@@ -190,7 +190,8 @@ private:
                                              O_WRONLY | O_CREAT | O_TRUNC, 0600);
             posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
             pid_t pid = 0;
-            const int spawned = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+            const int spawned =
+                posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
             posix_spawn_file_actions_destroy(&actions);
             if (spawned == 0) {
                 int status = 0;
@@ -234,7 +235,8 @@ Run measure(const std::vector<std::string>& argv, const std::map<std::string, st
         envStrings.push_back(name + '=' + value);
     }
     Run run;
-    run.ok = Launcher::run(argv, envStrings, outputFile.toStdString(), &run.cpuSeconds, &run.peakMiB);
+    run.ok =
+        Launcher::run(argv, envStrings, outputFile.toStdString(), &run.cpuSeconds, &run.peakMiB);
     QFile output(outputFile);
     if (output.open(QIODevice::ReadOnly)) {
         run.output = QString::fromUtf8(output.readAll());
@@ -294,10 +296,10 @@ Evaluation evaluate() {
         PageResult result;
         result.cliRun = measure({"tesseract", file.toStdString(), "-", "-l", "chi_sim+chi_tra+eng"},
                                 {{"OMP_THREAD_LIMIT", "1"}}, {}, file + QStringLiteral(".out"));
-        result.oursRun = measure({share.toStdString(), "--print", file.toStdString()},
-                                 {{"QT_QPA_PLATFORM", "offscreen"},
-                                  {"XDG_DATA_HOME", data.path().toStdString()}},
-                                 {"OMP_THREAD_LIMIT"}, file + QStringLiteral(".out"));
+        result.oursRun = measure(
+            {share.toStdString(), "--print", file.toStdString()},
+            {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_DATA_HOME", data.path().toStdString()}},
+            {"OMP_THREAD_LIMIT"}, file + QStringLiteral(".out"));
         const QString ours = recognisedText(result.oursRun.output);
         result.ours = kavro::bench::scoreText(page.truth, ours);
         result.cli = kavro::bench::scoreText(page.truth, result.cliRun.output);
@@ -322,8 +324,8 @@ Evaluation evaluate() {
         evaluation.pages.push_back(std::move(result));
     }
 
-    std::printf("%-30s %8s %8s %6s %6s %6s %9s %9s\n", "page", "ours", "cli", "extra", "cpu",
-                "mem", "ours_cpu", "ours_MiB");
+    std::printf("%-30s %8s %8s %6s %6s %6s %9s %9s\n", "page", "ours", "cli", "extra", "cpu", "mem",
+                "ours_cpu", "ours_MiB");
     for (const PageResult& r : evaluation.pages) {
         std::printf("%-30s %7.2f%% %7.2f%% %6lld %6.2f %6.2f %8.2fs %9.0f%s%s\n",
                     qPrintable(r.page.name), r.ours.errorRate() * 100, r.cli.errorRate() * 100,

@@ -21,7 +21,7 @@ namespace {
 enum class Script { simplified, traditional, latin };
 
 class Random {
-public:
+  public:
     explicit Random(std::uint32_t seed) : engine_(seed) {}
 
     int range(int low, int high) {  // inclusive
@@ -41,7 +41,7 @@ public:
         std::shuffle(items.begin(), items.end(), engine_);
     }
 
-private:
+  private:
     std::mt19937 engine_;
 };
 
@@ -189,7 +189,9 @@ QString chinese(const Phrase& phrase, Script script) {
                                                            : phrase.simplified);
 }
 
-QString zhPhrase(Random& random, Script script) { return chinese(random.pick(phrases()), script); }
+QString zhPhrase(Random& random, Script script) {
+    return chinese(random.pick(phrases()), script);
+}
 
 QString zhSentence(Random& random, Script script) {
     QString text = zhPhrase(random, script);
@@ -203,28 +205,31 @@ QString zhSentence(Random& random, Script script) {
     return text;
 }
 
-QString enPhrase(Random& random) { return QString::fromUtf8(random.pick(englishPhrases())); }
+QString enPhrase(Random& random) {
+    return QString::fromUtf8(random.pick(englishPhrases()));
+}
 
 QString mixedLine(Random& random, Script script) {
     const QString word = QString::fromUtf8(random.pick(englishWords()));
     switch (random.range(0, 3)) {
-    case 0:
-        return zhPhrase(random, script) + QLatin1Char(' ') + word;
-    case 1:
-        return word + QLatin1Char(' ') + zhPhrase(random, script);
-    case 2:
-        return zhPhrase(random, script) + QLatin1Char(' ') + word + QLatin1Char(' ') +
-               zhPhrase(random, script);
-    default:
-        return QStringLiteral("%1 %2 %3")
-            .arg(zhPhrase(random, script), QString::number(random.range(2, 30)),
-                 QString::fromUtf8(random.pick(englishWords())));
+        case 0:
+            return zhPhrase(random, script) + QLatin1Char(' ') + word;
+        case 1:
+            return word + QLatin1Char(' ') + zhPhrase(random, script);
+        case 2:
+            return zhPhrase(random, script) + QLatin1Char(' ') + word + QLatin1Char(' ') +
+                   zhPhrase(random, script);
+        default:
+            return QStringLiteral("%1 %2 %3")
+                .arg(zhPhrase(random, script), QString::number(random.range(2, 30)),
+                     QString::fromUtf8(random.pick(englishWords())));
     }
 }
 
 QString money(Random& random) {
-    return QStringLiteral("¥") + QLocale(QLocale::English).toString(random.range(12, 99) * 1000 +
-                                                                    random.range(0, 9) * 100);
+    return QStringLiteral("¥") +
+           QLocale(QLocale::English)
+               .toString(random.range(12, 99) * 1000 + random.range(0, 9) * 100);
 }
 
 QString clock(Random& random) {
@@ -234,8 +239,8 @@ QString clock(Random& random) {
 }
 
 QString email(Random& random) {
-    static const std::vector<const char*> names = {"alice", "li.wei", "support", "team",
-                                                   "zhang.min", "hello", "m.chen"};
+    static const std::vector<const char*> names = {"alice",     "li.wei", "support", "team",
+                                                   "zhang.min", "hello",  "m.chen"};
     static const std::vector<const char*> domains = {"example.com", "kavro.dev", "mail.cn",
                                                      "company.org"};
     return QString::fromUtf8(random.pick(names)) + QLatin1Char('@') +
@@ -245,46 +250,47 @@ QString email(Random& random) {
 QString symbolLine(Random& random, Script script) {
     const bool tra = script == Script::traditional;
     switch (random.range(0, 13)) {
-    case 0:
-        return QStringLiteral("%1 · %2 · %3")
-            .arg(QString::fromUtf8(random.pick(englishWords())), clock(random),
-                 tra ? QStringLiteral("已讀") : QStringLiteral("已读"));
-    case 1:
-        return QStringLiteral("• ") + zhPhrase(random, script);
-    case 2:
-        return QStringLiteral("%1 — v%2.%3.%4")
-            .arg(QStringLiteral("Release"))
-            .arg(random.range(1, 9))
-            .arg(random.range(0, 20))
-            .arg(random.range(0, 9));
-    case 3:
-        return (tra ? QStringLiteral("總計：") : QStringLiteral("总计：")) + money(random);
-    case 4:
-        return QStringLiteral("%1% done / %2 left").arg(random.range(10, 95)).arg(
-            random.range(2, 12));
-    case 5:
-        return QStringLiteral("Contact: ") + email(random);
-    case 6:
-        return QStringLiteral("https://%1/docs/%2")
-            .arg(QStringLiteral("kavro.dev"), QString::fromUtf8(random.pick(englishWords()))
-                                                  .toLower());
-    case 7:
-        return QStringLiteral("R&D #%1 I/O").arg(random.range(100, 9999));
-    case 8:
-        return QStringLiteral("「") + zhPhrase(random, script) + QStringLiteral("」");
-    case 9:
-        return QStringLiteral("（") + zhPhrase(random, script) + QStringLiteral("）");
-    case 10:
-        return (tra ? QStringLiteral("時間：") : QStringLiteral("时间：")) + clock(random) +
-               QStringLiteral("；") + zhPhrase(random, script) + QStringLiteral("。");
-    case 11:
-        return QStringLiteral("Ask AI: ") + enPhrase(random);
-    case 12:
-        return QStringLiteral("%1 @%2 & %3")
-            .arg(zhPhrase(random, script), QStringLiteral("Alice"), clock(random));
-    default:
-        return QStringLiteral("%1 %2 %3")
-            .arg(clock(random), QStringLiteral("—"), zhPhrase(random, script));
+        case 0:
+            return QStringLiteral("%1 · %2 · %3")
+                .arg(QString::fromUtf8(random.pick(englishWords())), clock(random),
+                     tra ? QStringLiteral("已讀") : QStringLiteral("已读"));
+        case 1:
+            return QStringLiteral("• ") + zhPhrase(random, script);
+        case 2:
+            return QStringLiteral("%1 — v%2.%3.%4")
+                .arg(QStringLiteral("Release"))
+                .arg(random.range(1, 9))
+                .arg(random.range(0, 20))
+                .arg(random.range(0, 9));
+        case 3:
+            return (tra ? QStringLiteral("總計：") : QStringLiteral("总计：")) + money(random);
+        case 4:
+            return QStringLiteral("%1% done / %2 left")
+                .arg(random.range(10, 95))
+                .arg(random.range(2, 12));
+        case 5:
+            return QStringLiteral("Contact: ") + email(random);
+        case 6:
+            return QStringLiteral("https://%1/docs/%2")
+                .arg(QStringLiteral("kavro.dev"),
+                     QString::fromUtf8(random.pick(englishWords())).toLower());
+        case 7:
+            return QStringLiteral("R&D #%1 I/O").arg(random.range(100, 9999));
+        case 8:
+            return QStringLiteral("「") + zhPhrase(random, script) + QStringLiteral("」");
+        case 9:
+            return QStringLiteral("（") + zhPhrase(random, script) + QStringLiteral("）");
+        case 10:
+            return (tra ? QStringLiteral("時間：") : QStringLiteral("时间：")) + clock(random) +
+                   QStringLiteral("；") + zhPhrase(random, script) + QStringLiteral("。");
+        case 11:
+            return QStringLiteral("Ask AI: ") + enPhrase(random);
+        case 12:
+            return QStringLiteral("%1 @%2 & %3")
+                .arg(zhPhrase(random, script), QStringLiteral("Alice"), clock(random));
+        default:
+            return QStringLiteral("%1 %2 %3")
+                .arg(clock(random), QStringLiteral("—"), zhPhrase(random, script));
     }
 }
 
@@ -300,25 +306,27 @@ enum class Family { sans, serif, mono, rounded };
 QString familyFor(Family family, Script script, const QString& text) {
     bool han = false;
     for (char32_t c : text.toUcs4()) {
-        han = han || QChar::script(c) == QChar::Script_Han ||
-              (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF);
+        han = han || QChar::script(c) == QChar::Script_Han || (c >= 0x3000 && c <= 0x303F) ||
+              (c >= 0xFF00 && c <= 0xFFEF);
     }
     const bool tra = script == Script::traditional;
     switch (family) {
-    case Family::serif:
-        if (han) {
-            return tra ? QStringLiteral("Noto Serif CJK TC") : QStringLiteral("Noto Serif CJK SC");
-        }
-        return QStringLiteral("Noto Serif");
-    case Family::mono:
-        return tra ? QStringLiteral("Noto Sans Mono CJK TC") : QStringLiteral("Noto Sans Mono CJK SC");
-    case Family::rounded:
-        if (!han) {
-            return QStringLiteral("Quicksand");
-        }
-        break;
-    case Family::sans:
-        break;
+        case Family::serif:
+            if (han) {
+                return tra ? QStringLiteral("Noto Serif CJK TC")
+                           : QStringLiteral("Noto Serif CJK SC");
+            }
+            return QStringLiteral("Noto Serif");
+        case Family::mono:
+            return tra ? QStringLiteral("Noto Sans Mono CJK TC")
+                       : QStringLiteral("Noto Sans Mono CJK SC");
+        case Family::rounded:
+            if (!han) {
+                return QStringLiteral("Quicksand");
+            }
+            break;
+        case Family::sans:
+            break;
     }
     if (han) {
         return tra ? QStringLiteral("Noto Sans CJK TC") : QStringLiteral("Noto Sans CJK SC");
@@ -346,7 +354,7 @@ QFont fontFor(const Style& style, const QString& text) {
 // Drawing
 
 class Canvas {
-public:
+  public:
     Canvas(int width, int height, qreal scale, QColor background)
         : image_(qRound(width * scale), qRound(height * scale), QImage::Format_RGB32),
           width_(width),
@@ -421,7 +429,7 @@ public:
         return out;
     }
 
-private:
+  private:
     QImage image_;
     QPainter painter_;
     int width_;
@@ -448,15 +456,16 @@ struct Theme {
 Theme lightTheme(Random& random) {
     Theme t;
     t.page = random.pick(std::vector<QColor>{QColor(0xff, 0xff, 0xff), QColor(0xf5, 0xf5, 0xf7),
-                                              QColor(0xfa, 0xfa, 0xf8)});
+                                             QColor(0xfa, 0xfa, 0xf8)});
     t.panel = random.pick(std::vector<QColor>{QColor(0xf2, 0xf2, 0xf7), QColor(0xec, 0xee, 0xf1),
-                                               QColor(0xf7, 0xf3, 0xea)});
-    t.text = random.pick(std::vector<QColor>{QColor(0x1d, 0x1d, 0x1f), QColor(0x20, 0x24, 0x2c),
-                                              QColor(0, 0, 0)});
-    t.secondary = random.pick(std::vector<QColor>{QColor(0x6e, 0x6e, 0x73), QColor(0x5f, 0x63, 0x68)});
+                                              QColor(0xf7, 0xf3, 0xea)});
+    t.text = random.pick(
+        std::vector<QColor>{QColor(0x1d, 0x1d, 0x1f), QColor(0x20, 0x24, 0x2c), QColor(0, 0, 0)});
+    t.secondary =
+        random.pick(std::vector<QColor>{QColor(0x6e, 0x6e, 0x73), QColor(0x5f, 0x63, 0x68)});
     t.rule = QColor(0xd8, 0xd8, 0xdc);
     t.accent = random.pick(std::vector<QColor>{QColor(0x00, 0x7a, 0xff), QColor(0x1a, 0x73, 0xe8),
-                                                QColor(0x7c, 0x3a, 0xed)});
+                                               QColor(0x7c, 0x3a, 0xed)});
     return t;
 }
 
@@ -464,18 +473,21 @@ Theme darkTheme(Random& random) {
     Theme t;
     t.dark = true;
     t.page = random.pick(std::vector<QColor>{QColor(0x1c, 0x1c, 0x1e), QColor(0x12, 0x12, 0x12),
-                                              QColor(0x20, 0x23, 0x2a)});
+                                             QColor(0x20, 0x23, 0x2a)});
     t.panel = random.pick(std::vector<QColor>{QColor(0x2c, 0x2c, 0x2e), QColor(0x26, 0x29, 0x30)});
     t.text = random.pick(std::vector<QColor>{QColor(0xf5, 0xf5, 0xf7), QColor(0xe8, 0xea, 0xed),
-                                              QColor(0xff, 0xff, 0xff)});
-    t.secondary = random.pick(std::vector<QColor>{QColor(0xa1, 0xa1, 0xa6), QColor(0x9a, 0xa0, 0xa6)});
+                                             QColor(0xff, 0xff, 0xff)});
+    t.secondary =
+        random.pick(std::vector<QColor>{QColor(0xa1, 0xa1, 0xa6), QColor(0x9a, 0xa0, 0xa6)});
     t.rule = QColor(0x3a, 0x3a, 0x3c);
     t.accent = random.pick(std::vector<QColor>{QColor(0x0a, 0x84, 0xff), QColor(0x3b, 0x82, 0xf6),
-                                                QColor(0x5e, 0x5c, 0xe6)});
+                                               QColor(0x5e, 0x5c, 0xe6)});
     return t;
 }
 
-Theme theme(Random& random, bool dark) { return dark ? darkTheme(random) : lightTheme(random); }
+Theme theme(Random& random, bool dark) {
+    return dark ? darkTheme(random) : lightTheme(random);
+}
 
 // A filled colour with the text colour that goes on it.
 struct Fill {
@@ -485,13 +497,13 @@ struct Fill {
 
 std::vector<Fill> fills() {
     return {
-        {QColor(0x00, 0x7a, 0xff), Qt::white},          // blue
-        {QColor(0x1d, 0x4e, 0xd8), Qt::white},          // dark blue
-        {QColor(0x34, 0xa8, 0x53), Qt::white},          // green
-        {QColor(0x15, 0x80, 0x3d), Qt::white},          // dark green
-        {QColor(0xe5, 0x39, 0x35), Qt::white},          // red
-        {QColor(0xaf, 0x52, 0xde), Qt::white},          // purple
-        {QColor(0x6d, 0x28, 0xd9), Qt::white},          // violet
+        {QColor(0x00, 0x7a, 0xff), Qt::white},                 // blue
+        {QColor(0x1d, 0x4e, 0xd8), Qt::white},                 // dark blue
+        {QColor(0x34, 0xa8, 0x53), Qt::white},                 // green
+        {QColor(0x15, 0x80, 0x3d), Qt::white},                 // dark green
+        {QColor(0xe5, 0x39, 0x35), Qt::white},                 // red
+        {QColor(0xaf, 0x52, 0xde), Qt::white},                 // purple
+        {QColor(0x6d, 0x28, 0xd9), Qt::white},                 // violet
         {QColor(0xff, 0xd6, 0x0a), QColor(0x1d, 0x1d, 0x1f)},  // yellow
         {QColor(0xfd, 0xe6, 0x8a), QColor(0x42, 0x2c, 0x06)},  // pale yellow
         {QColor(0xe5, 0xe5, 0xea), QColor(0x1d, 0x1d, 0x1f)},  // light grey
@@ -502,12 +514,12 @@ std::vector<Fill> fills() {
 
 QString anyText(Random& random, Script script) {
     switch (random.range(0, 3)) {
-    case 0:
-        return enPhrase(random);
-    case 1:
-        return mixedLine(random, script);
-    default:
-        return zhPhrase(random, script);
+        case 0:
+            return enPhrase(random);
+        case 1:
+            return mixedLine(random, script);
+        default:
+            return zhPhrase(random, script);
     }
 }
 
@@ -571,10 +583,10 @@ CorpusPage fillList(Random& random, int index) {
     const int rows = 7;
     const qreal rowHeight = random.range(40, 48);
     const int selected = random.range(1, rows - 2);
-    const Fill selection = random.chance(0.5)
-                               ? Fill{th.accent, Qt::white}
-                               : Fill{th.dark ? QColor(0x1f, 0x3a, 0x5f) : QColor(0xcc, 0xe4, 0xff),
-                                      th.text};
+    const Fill selection =
+        random.chance(0.5)
+            ? Fill{th.accent, Qt::white}
+            : Fill{th.dark ? QColor(0x1f, 0x3a, 0x5f) : QColor(0xcc, 0xe4, 0xff), th.text};
     for (int r = 0; r < rows; ++r) {
         const Script script = chineseScript(random);
         const QRectF row(12, 16 + r * rowHeight, canvas.width() - 24, rowHeight - 4);
@@ -591,16 +603,17 @@ CorpusPage fillList(Random& random, int index) {
             const QString before = text.left(text.size() / 3);
             const QString marked = text.mid(text.size() / 3, text.size() / 3);
             const qreal x = row.left() + 12 + Canvas::width(label, before);
-            canvas.box(QRectF(x - 1, top, Canvas::width(label, marked) + 2,
-                              Canvas::height(label, marked)),
-                       random.pick(std::vector<QColor>{QColor(0xff, 0xe0, 0x66), QColor(0xb3, 0xd7, 0xff)}),
-                       2);
+            canvas.box(
+                QRectF(x - 1, top, Canvas::width(label, marked) + 2, Canvas::height(label, marked)),
+                random.pick(
+                    std::vector<QColor>{QColor(0xff, 0xe0, 0x66), QColor(0xb3, 0xd7, 0xff)}),
+                2);
             Style marking = label;
             marking.colour = QColor(0x1d, 0x1d, 0x1f);
             canvas.text(QPointF(row.left() + 12, top), text.left(text.size() / 3), label, false);
             canvas.text(QPointF(x, top), marked, marking, false);
-            canvas.text(QPointF(x + Canvas::width(label, marked), top), text.mid(2 * (text.size() / 3)),
-                        label, false);
+            canvas.text(QPointF(x + Canvas::width(label, marked), top),
+                        text.mid(2 * (text.size() / 3)), label, false);
             canvas.note(text);
         } else {
             canvas.text(QPointF(row.left() + 12, top), text, label);
@@ -610,7 +623,8 @@ CorpusPage fillList(Random& random, int index) {
         Style small = styleFor({}, script, random.range(11, 13), badge.text, true);
         const QString badgeText = random.pick(std::vector<QString>{
             QString::number(random.range(1, 99)), QStringLiteral("NEW"), QStringLiteral("99+"),
-            QStringLiteral("Beta"), script == Script::traditional ? QStringLiteral("已完成") : QStringLiteral("已完成"),
+            QStringLiteral("Beta"),
+            script == Script::traditional ? QStringLiteral("已完成") : QStringLiteral("已完成"),
             QStringLiteral("v%1.%2").arg(random.range(1, 5)).arg(random.range(0, 9))});
         const qreal w = Canvas::width(small, badgeText) + 16;
         const qreal h = Canvas::height(small, badgeText) + 6;
@@ -639,7 +653,8 @@ CorpusPage sizeLadder(Random& random, int index) {
         const Script script = random.chance(0.4) ? Script::latin : chineseScript(random);
         Style style = styleFor({}, script, size, th.text, random.chance(0.4),
                                random.chance(0.25) ? Family::serif : Family::sans);
-        const QString text = script == Script::latin ? enPhrase(random) : zhSentence(random, script);
+        const QString text =
+            script == Script::latin ? enPhrase(random) : zhSentence(random, script);
         canvas.text(QPointF(random.range(20, 60), y), fitted(text, style, width - 80), style);
         y += Canvas::height(style, text) + random.range(6, 14);
     }
@@ -648,10 +663,11 @@ CorpusPage sizeLadder(Random& random, int index) {
 
 // A presentation slide: a large title, bullets, a footer.
 CorpusPage slide(Random& random, int index) {
-    Fill background = random.pick(std::vector<Fill>{{QColor(0xff, 0xff, 0xff), QColor(0x11, 0x18, 0x27)},
-                                                     {QColor(0x0f, 0x17, 0x2a), QColor(0xf8, 0xfa, 0xfc)},
-                                                     {QColor(0x1d, 0x4e, 0xd8), Qt::white},
-                                                     {QColor(0xfe, 0xf3, 0xc7), QColor(0x42, 0x2c, 0x06)}});
+    Fill background =
+        random.pick(std::vector<Fill>{{QColor(0xff, 0xff, 0xff), QColor(0x11, 0x18, 0x27)},
+                                      {QColor(0x0f, 0x17, 0x2a), QColor(0xf8, 0xfa, 0xfc)},
+                                      {QColor(0x1d, 0x4e, 0xd8), Qt::white},
+                                      {QColor(0xfe, 0xf3, 0xc7), QColor(0x42, 0x2c, 0x06)}});
     Canvas canvas(1280, 720, 1, background.fill);
     const Script script = chineseScript(random);
     Style title = styleFor({}, script, random.range(64, 96), background.text, true);
@@ -659,14 +675,18 @@ CorpusPage slide(Random& random, int index) {
     qreal y = 60 + Canvas::height(title, {}) + 40;
     Style bullet = styleFor({}, script, random.range(28, 40), background.text);
     for (int i = 0; i < 3; ++i) {
-        const QString text = (random.chance(0.5) ? QStringLiteral("• ") : QString()) +
-                             (random.chance(0.3) ? mixedLine(random, script) : zhPhrase(random, script));
+        const QString text =
+            (random.chance(0.5) ? QStringLiteral("• ") : QString()) +
+            (random.chance(0.3) ? mixedLine(random, script) : zhPhrase(random, script));
         canvas.text(QPointF(110, y), fitted(text, bullet, 1080), bullet);
         y += Canvas::height(bullet, {}) + 18;
     }
     Style footer = styleFor({}, Script::latin, 12, background.text);
-    canvas.text(QPointF(80, 720 - 40), QStringLiteral("KAVRO %1 · %2/%3").arg(random.range(2023, 2026))
-                                           .arg(random.range(1, 9)).arg(random.range(10, 30)),
+    canvas.text(QPointF(80, 720 - 40),
+                QStringLiteral("KAVRO %1 · %2/%3")
+                    .arg(random.range(2023, 2026))
+                    .arg(random.range(1, 9))
+                    .arg(random.range(10, 30)),
                 footer);
     return page(QStringLiteral("sizes"), QStringLiteral("sizes-slide-%1").arg(index), canvas);
 }
@@ -678,8 +698,10 @@ CorpusPage largeLines(Random& random, int index) {
     const Script script = chineseScript(random);
     Canvas canvas(random.range(700, 900), size * 4, 1, th.page);
     Style style = styleFor({}, script, size, th.text, random.chance(0.5));
-    canvas.text(QPointF(30, size * 0.5), fitted(zhPhrase(random, script), style, canvas.width() - 60), style);
-    canvas.text(QPointF(30, size * 2.1), fitted(zhPhrase(random, script), style, canvas.width() - 60), style);
+    canvas.text(QPointF(30, size * 0.5),
+                fitted(zhPhrase(random, script), style, canvas.width() - 60), style);
+    canvas.text(QPointF(30, size * 2.1),
+                fitted(zhPhrase(random, script), style, canvas.width() - 60), style);
     return page(QStringLiteral("sizes"), QStringLiteral("sizes-large-%1").arg(index), canvas);
 }
 
@@ -711,7 +733,8 @@ CorpusPage sidebarPage(Random& random, int index, bool dark) {
     qreal y = 28 + Canvas::height(heading, {}) + 16;
     Style body = styleFor({}, script, random.range(14, 16), th.text);
     while (y < canvas.height() - 50) {
-        const QString text = random.chance(0.25) ? mixedLine(random, script) : zhSentence(random, script);
+        const QString text =
+            random.chance(0.25) ? mixedLine(random, script) : zhSentence(random, script);
         canvas.text(QPointF(left, y), fitted(text, body, room), body);
         y += Canvas::height(body, {}) * 1.6;
     }
@@ -733,20 +756,37 @@ CorpusPage formPage(Random& random, int index, bool dark) {
     for (int r = 0; r < rows; ++r) {
         const qreal top = 30 + r * rowHeight;
         const qreal textTop = top + (rowHeight - Canvas::height(label, {})) / 2;
-        canvas.text(QPointF(44, textTop), fitted(zhPhrase(random, script), label, valueX - 80), label);
+        canvas.text(QPointF(44, textTop), fitted(zhPhrase(random, script), label, valueX - 80),
+                    label);
         QString v;
         switch (random.range(0, 5)) {
-        case 0: v = email(random); break;
-        case 1: v = money(random); break;
-        case 2: v = clock(random); break;
-        case 3: v = QStringLiteral("v%1.%2.%3").arg(random.range(1, 9)).arg(random.range(0, 20)).arg(random.range(0, 9)); break;
-        case 4: v = QStringLiteral("+86 1%1").arg(random.range(30000000, 99999999)); break;
-        default: v = zhPhrase(random, script); break;
+            case 0:
+                v = email(random);
+                break;
+            case 1:
+                v = money(random);
+                break;
+            case 2:
+                v = clock(random);
+                break;
+            case 3:
+                v = QStringLiteral("v%1.%2.%3")
+                        .arg(random.range(1, 9))
+                        .arg(random.range(0, 20))
+                        .arg(random.range(0, 9));
+                break;
+            case 4:
+                v = QStringLiteral("+86 1%1").arg(random.range(30000000, 99999999));
+                break;
+            default:
+                v = zhPhrase(random, script);
+                break;
         }
         if (rightAligned) {
             canvas.textRight(canvas.width() - 48, textTop, v, value);
         } else {
-            canvas.text(QPointF(valueX, textTop), fitted(v, value, canvas.width() - valueX - 60), value);
+            canvas.text(QPointF(valueX, textTop), fitted(v, value, canvas.width() - valueX - 60),
+                        value);
         }
         if (r + 1 < rows) {
             canvas.rule(44, top + rowHeight, canvas.width() - 44, th.rule);
@@ -763,8 +803,8 @@ CorpusPage tablePage(Random& random, int index, bool dark) {
     const std::vector<qreal> widths = {random.range(220, 280) * 1.0, random.range(160, 220) * 1.0,
                                        random.range(140, 180) * 1.0};
     const qreal rowHeight = random.range(34, 42);
-    Canvas canvas(qRound(widths[0] + widths[1] + widths[2] + 60), qRound((rows + 1) * rowHeight + 60),
-                  1, th.page);
+    Canvas canvas(qRound(widths[0] + widths[1] + widths[2] + 60),
+                  qRound((rows + 1) * rowHeight + 60), 1, th.page);
     Style header = styleFor({}, script, 14, th.text, true);
     Style cell = styleFor({}, script, random.range(13, 15), th.text);
     canvas.box(QRectF(30, 30, widths[0] + widths[1] + widths[2], rowHeight), th.panel);
@@ -786,7 +826,8 @@ CorpusPage tablePage(Random& random, int index, bool dark) {
                 text = random.chance(0.5) ? QString::fromUtf8(random.pick(englishWords()))
                                           : zhPhrase(random, script).left(3);
             } else {
-                text = random.chance(0.5) ? money(random) : QStringLiteral("%1%").arg(random.range(1, 99));
+                text = random.chance(0.5) ? money(random)
+                                          : QStringLiteral("%1%").arg(random.range(1, 99));
             }
             text = fitted(text, s, widths[c] - 20);
             const qreal textTop = top + (rowHeight - Canvas::height(s, text)) / 2;
@@ -806,12 +847,13 @@ CorpusPage tablePage(Random& random, int index, bool dark) {
 CorpusPage chatPage(Random& random, int index, bool dark, int width = 0, int height = 0,
                     const QString& category = QStringLiteral("layouts")) {
     const Theme th = theme(random, dark);
-    Canvas canvas(width > 0 ? width : random.range(520, 640), height > 0 ? height : random.range(600, 720),
-                  1, th.page);
+    Canvas canvas(width > 0 ? width : random.range(520, 640),
+                  height > 0 ? height : random.range(600, 720), 1, th.page);
     const Script script = chineseScript(random);
-    const Fill mine = random.pick(std::vector<Fill>{{QColor(0x0a, 0x84, 0xff), Qt::white},
-                                                    {QColor(0x34, 0xc7, 0x59), Qt::white},
-                                                    {QColor(0x95, 0xec, 0x69), QColor(0x11, 0x11, 0x11)}});
+    const Fill mine =
+        random.pick(std::vector<Fill>{{QColor(0x0a, 0x84, 0xff), Qt::white},
+                                      {QColor(0x34, 0xc7, 0x59), Qt::white},
+                                      {QColor(0x95, 0xec, 0x69), QColor(0x11, 0x11, 0x11)}});
     const Fill theirs = dark ? Fill{QColor(0x3a, 0x3a, 0x3c), Qt::white}
                              : Fill{QColor(0xe9, 0xe9, 0xeb), QColor(0x11, 0x11, 0x11)};
     Style meta = styleFor({}, script, 11, th.secondary);
@@ -820,9 +862,11 @@ CorpusPage chatPage(Random& random, int index, bool dark, int width = 0, int hei
     while (y < canvas.height() - 80) {
         const Fill& fill = right ? mine : theirs;
         Style style = styleFor({}, script, random.range(14, 16), fill.text);
-        const QString text = fitted(random.chance(0.3) ? mixedLine(random, script)
-                                                       : (random.chance(0.3) ? enPhrase(random) : zhSentence(random, script)),
-                                    style, canvas.width() * 0.65);
+        const QString text =
+            fitted(random.chance(0.3)
+                       ? mixedLine(random, script)
+                       : (random.chance(0.3) ? enPhrase(random) : zhSentence(random, script)),
+                   style, canvas.width() * 0.65);
         const qreal w = Canvas::width(style, text) + 28;
         const qreal h = Canvas::height(style, text) + 18;
         const qreal x = right ? canvas.width() - 20 - w : 56;
@@ -834,7 +878,8 @@ CorpusPage chatPage(Random& random, int index, bool dark, int width = 0, int hei
         y += h + 6;
         if (random.chance(0.3)) {
             const QString stamp = clock(random);
-            canvas.text(QPointF(right ? canvas.width() - 20 - Canvas::width(meta, stamp) : 56, y), stamp, meta);
+            canvas.text(QPointF(right ? canvas.width() - 20 - Canvas::width(meta, stamp) : 56, y),
+                        stamp, meta);
             y += Canvas::height(meta, stamp) + 4;
         }
         y += random.range(6, 14);
@@ -849,20 +894,30 @@ CorpusPage listPage(Random& random, int index) {
     const Script script = chineseScript(random);
     const Family family = index % 2 == 0 ? Family::serif : Family::sans;
     Canvas canvas(random.range(700, 860), random.range(420, 520), 1, th.page);
-    static const QStringList numerals = {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
-                                         QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六")};
+    static const QStringList numerals = {QStringLiteral("一"), QStringLiteral("二"),
+                                         QStringLiteral("三"), QStringLiteral("四"),
+                                         QStringLiteral("五"), QStringLiteral("六")};
     const int kind = random.range(0, 3);
     Style style = styleFor({}, script, random.range(16, 22), th.text, random.chance(0.3), family);
     qreal y = 30;
     for (int i = 0; i < 6 && y < canvas.height() - 50; ++i) {
         QString marker;
         switch (kind) {
-        case 0: marker = numerals[i] + QStringLiteral("、"); break;
-        case 1: marker = QStringLiteral("（") + numerals[i] + QStringLiteral("）"); break;
-        case 2: marker = QStringLiteral("%1. ").arg(i + 1); break;
-        default: marker = QStringLiteral("• "); break;
+            case 0:
+                marker = numerals[i] + QStringLiteral("、");
+                break;
+            case 1:
+                marker = QStringLiteral("（") + numerals[i] + QStringLiteral("）");
+                break;
+            case 2:
+                marker = QStringLiteral("%1. ").arg(i + 1);
+                break;
+            default:
+                marker = QStringLiteral("• ");
+                break;
         }
-        canvas.text(QPointF(40, y), fitted(marker + zhSentence(random, script), style, canvas.width() - 80), style);
+        canvas.text(QPointF(40, y),
+                    fitted(marker + zhSentence(random, script), style, canvas.width() - 80), style);
         y += Canvas::height(style, {}) * 1.7;
     }
     return page(QStringLiteral("faces"), QStringLiteral("faces-list-%1").arg(index), canvas);
@@ -874,13 +929,16 @@ CorpusPage facesPage(Random& random, int index) {
     Canvas canvas(random.range(760, 900), random.range(480, 560), 1, th.page);
     const Script script = chineseScript(random);
     Style heading = styleFor({}, script, random.range(22, 28), th.text, true);
-    canvas.text(QPointF(32, 24), fitted(zhPhrase(random, script), heading, canvas.width() - 64), heading);
-    Style code = styleFor({}, script, random.range(13, 15), th.dark ? QColor(0xe6, 0xed, 0xf3) : QColor(0x24, 0x29, 0x2f),
-                          false, Family::mono);
+    canvas.text(QPointF(32, 24), fitted(zhPhrase(random, script), heading, canvas.width() - 64),
+                heading);
+    Style code = styleFor({}, script, random.range(13, 15),
+                          th.dark ? QColor(0xe6, 0xed, 0xf3) : QColor(0x24, 0x29, 0x2f), false,
+                          Family::mono);
     const QRectF block(32, 80, canvas.width() - 64, 150);
     canvas.box(block, th.dark ? QColor(0x16, 0x1b, 0x22) : QColor(0xf6, 0xf8, 0xfa), 8);
     const std::vector<QString> lines = {
-        QStringLiteral("git commit -m \"fix: %1\"").arg(QString::fromUtf8(random.pick(englishWords())).toLower()),
+        QStringLiteral("git commit -m \"fix: %1\"")
+            .arg(QString::fromUtf8(random.pick(englishWords())).toLower()),
         QStringLiteral("let total = %1 * rate;").arg(random.range(2, 99)),
         QStringLiteral("curl https://kavro.dev/api/v%1").arg(random.range(1, 3)),
         QStringLiteral("# %1").arg(zhPhrase(random, script)),
@@ -888,28 +946,33 @@ CorpusPage facesPage(Random& random, int index) {
     };
     qreal y = block.top() + 14;
     for (int i = 0; i < 4; ++i) {
-        canvas.text(QPointF(block.left() + 16, y), lines[static_cast<size_t>(random.range(0, 4))], code);
+        canvas.text(QPointF(block.left() + 16, y), lines[static_cast<size_t>(random.range(0, 4))],
+                    code);
         y += Canvas::height(code, {}) * 1.35;
     }
-    Style figure = styleFor({}, Script::latin, random.range(28, 44), th.accent, true, Family::rounded);
+    Style figure =
+        styleFor({}, Script::latin, random.range(28, 44), th.accent, true, Family::rounded);
     Style caption = styleFor({}, script, 13, th.secondary);
     qreal x = 32;
     for (int i = 0; i < 3; ++i) {
-        const QString number = random.chance(0.5) ? clock(random)
-                                                  : QLocale(QLocale::English).toString(random.range(100, 9999));
+        const QString number = random.chance(0.5)
+                                   ? clock(random)
+                                   : QLocale(QLocale::English).toString(random.range(100, 9999));
         const QRectF r = canvas.text(QPointF(x, 270), number, figure);
         canvas.text(QPointF(x, r.bottom() + 4), zhPhrase(random, script).left(4), caption);
         x += std::max<qreal>(r.width(), 100) + 60;
     }
     Style boldBody = styleFor({}, script, random.range(15, 18), th.text, true);
-    canvas.text(QPointF(32, 400), fitted(mixedLine(random, script), boldBody, canvas.width() - 64), boldBody);
+    canvas.text(QPointF(32, 400), fitted(mixedLine(random, script), boldBody, canvas.width() - 64),
+                boldBody);
     return page(QStringLiteral("faces"), QStringLiteral("faces-mixed-%1").arg(index), canvas);
 }
 
 // Paragraph lines in one script.
 CorpusPage scriptPage(Random& random, Script script, bool mixed, int index) {
     const Theme th = theme(random, random.chance(0.4));
-    Canvas canvas(random.range(760, 960), random.range(380, 480), random.chance(0.3) ? 2 : 1, th.page);
+    Canvas canvas(random.range(760, 960), random.range(380, 480), random.chance(0.3) ? 2 : 1,
+                  th.page);
     Style style = styleFor({}, script, random.range(14, 20), th.text, random.chance(0.2),
                            random.chance(0.3) ? Family::serif : Family::sans);
     qreal y = 24;
@@ -926,11 +989,12 @@ CorpusPage scriptPage(Random& random, Script script, bool mixed, int index) {
         canvas.text(QPointF(32, y), fitted(text, style, canvas.width() - 64), style);
         y += Canvas::height(style, {}) * random.real(1.4, 1.9);
     }
-    const QString kind = mixed ? QStringLiteral("mixed")
-                               : script == Script::latin       ? QStringLiteral("english")
-                               : script == Script::traditional ? QStringLiteral("traditional")
-                                                               : QStringLiteral("simplified");
-    return page(QStringLiteral("scripts"), QStringLiteral("scripts-%1-%2").arg(kind).arg(index), canvas);
+    const QString kind = mixed                           ? QStringLiteral("mixed")
+                         : script == Script::latin       ? QStringLiteral("english")
+                         : script == Script::traditional ? QStringLiteral("traditional")
+                                                         : QStringLiteral("simplified");
+    return page(QStringLiteral("scripts"), QStringLiteral("scripts-%1-%2").arg(kind).arg(index),
+                canvas);
 }
 
 CorpusPage symbolPage(Random& random, int index) {
@@ -940,7 +1004,8 @@ CorpusPage symbolPage(Random& random, int index) {
     Style style = styleFor({}, script, random.range(15, 19), th.text);
     qreal y = 24;
     while (y < canvas.height() - Canvas::height(style, {}) - 20) {
-        canvas.text(QPointF(32, y), fitted(symbolLine(random, script), style, canvas.width() - 64), style);
+        canvas.text(QPointF(32, y), fitted(symbolLine(random, script), style, canvas.width() - 64),
+                    style);
         y += Canvas::height(style, {}) * 1.7;
     }
     return page(QStringLiteral("symbols"), QStringLiteral("symbols-%1").arg(index), canvas);
@@ -956,7 +1021,11 @@ CorpusPage paperPage(Random& random) {
     Style body = styleFor({}, script, 22, QColor(0x10, 0x10, 0x10), false, family);
     qreal y = 120;
     while (y < 560) {
-        canvas.text(QPointF(60, y), fitted(random.chance(0.2) ? mixedLine(random, script) : zhSentence(random, script), body, 780), body);
+        canvas.text(
+            QPointF(60, y),
+            fitted(random.chance(0.2) ? mixedLine(random, script) : zhSentence(random, script),
+                   body, 780),
+            body);
         y += 44;
     }
     return page(QStringLiteral("photos"), QString(), canvas);
@@ -977,10 +1046,11 @@ QImage photographed(Random& random, const QImage& source) {
         const qreal h = source.height();
         const qreal j = std::min(w, h) * random.real(0.03, 0.07);
         const QPolygonF from({QPointF(0, 0), QPointF(w, 0), QPointF(w, h), QPointF(0, h)});
-        const QPolygonF to({QPointF(margin + random.real(-j, j), margin + random.real(-j, j)),
-                            QPointF(margin + w + random.real(-j, j), margin + random.real(-j, j)),
-                            QPointF(margin + w + random.real(-j, j), margin + h + random.real(-j, j)),
-                            QPointF(margin + random.real(-j, j), margin + h + random.real(-j, j))});
+        const QPolygonF to(
+            {QPointF(margin + random.real(-j, j), margin + random.real(-j, j)),
+             QPointF(margin + w + random.real(-j, j), margin + random.real(-j, j)),
+             QPointF(margin + w + random.real(-j, j), margin + h + random.real(-j, j)),
+             QPointF(margin + random.real(-j, j), margin + h + random.real(-j, j))});
         QTransform transform;
         QTransform::quadToQuad(from, to, transform);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -989,8 +1059,9 @@ QImage photographed(Random& random, const QImage& source) {
         painter.drawImage(0, 0, source);
         painter.resetTransform();
         // Uneven light: darker away from a lamp at one corner.
-        QRadialGradient light(QPointF(random.real(0, photo.width()), random.real(0, photo.height())),
-                              std::max(photo.width(), photo.height()) * 1.1);
+        QRadialGradient light(
+            QPointF(random.real(0, photo.width()), random.real(0, photo.height())),
+            std::max(photo.width(), photo.height()) * 1.1);
         light.setColorAt(0, QColor(255, 255, 255));
         light.setColorAt(1, QColor(150, 150, 140));
         painter.setCompositionMode(QPainter::CompositionMode_Multiply);
@@ -998,16 +1069,18 @@ QImage photographed(Random& random, const QImage& source) {
     }
     // Out of focus: down and up again.
     const double blur = random.real(0.55, 0.75);
-    photo = photo.scaled(qRound(photo.width() * blur), qRound(photo.height() * blur), Qt::IgnoreAspectRatio,
-                         Qt::SmoothTransformation)
+    photo = photo
+                .scaled(qRound(photo.width() * blur), qRound(photo.height() * blur),
+                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                 .scaled(photo.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const double sigma = random.real(4, 8);
     for (int y = 0; y < photo.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
         for (int x = 0; x < photo.width(); ++x) {
             const int n = static_cast<int>(random.gaussian(sigma));
-            row[x] = qRgb(std::clamp(qRed(row[x]) + n, 0, 255), std::clamp(qGreen(row[x]) + n, 0, 255),
-                          std::clamp(qBlue(row[x]) + n, 0, 255));
+            row[x] =
+                qRgb(std::clamp(qRed(row[x]) + n, 0, 255), std::clamp(qGreen(row[x]) + n, 0, 255),
+                     std::clamp(qBlue(row[x]) + n, 0, 255));
         }
     }
     QBuffer buffer;
@@ -1021,9 +1094,15 @@ QImage photographed(Random& random, const QImage& source) {
 CorpusPage photoPage(Random& random, int index) {
     CorpusPage source;
     switch (index % 3) {
-    case 0: source = paperPage(random); break;
-    case 1: source = formPage(random, index, false); break;
-    default: source = chatPage(random, index, random.chance(0.5)); break;
+        case 0:
+            source = paperPage(random);
+            break;
+        case 1:
+            source = formPage(random, index, false);
+            break;
+        default:
+            source = chatPage(random, index, random.chance(0.5));
+            break;
     }
     source.image = photographed(random, source.image);
     source.category = QStringLiteral("photos");
@@ -1041,7 +1120,8 @@ CorpusPage screenPage(Random& random, int width, int height, qreal scale, bool d
     // Title bar.
     canvas.box(QRectF(0, 0, w, 36), th.panel);
     Style small = styleFor({}, script, 13, th.text);
-    canvas.text(QPointF(w / 2.0 - 60, 10), QStringLiteral("KAVRO — ") + zhPhrase(random, script).left(4), small);
+    canvas.text(QPointF(w / 2.0 - 60, 10),
+                QStringLiteral("KAVRO — ") + zhPhrase(random, script).left(4), small);
     // Sidebar.
     const int side = std::min(240, w / 6);
     canvas.box(QRectF(0, 36, side, h - 36), th.panel);
@@ -1053,7 +1133,9 @@ CorpusPage screenPage(Random& random, int width, int height, qreal scale, bool d
             canvas.box(QRectF(8, 48 + i * 34, side - 16, 28), th.accent, 6);
             s.colour = Qt::white;
         }
-        canvas.text(QPointF(20, 48 + i * 34 + 6), fitted(i % 3 == 1 ? enPhrase(random) : zhPhrase(random, script), s, side - 40), s);
+        canvas.text(QPointF(20, 48 + i * 34 + 6),
+                    fitted(i % 3 == 1 ? enPhrase(random) : zhPhrase(random, script), s, side - 40),
+                    s);
     }
     // Task list.
     const qreal listLeft = side + 24;
@@ -1065,7 +1147,10 @@ CorpusPage screenPage(Random& random, int width, int height, qreal scale, bool d
     qreal y = 100;
     while (y < h - 70) {
         canvas.outline(QRectF(listLeft, y + 2, 14, 14), th.secondary, 7);
-        canvas.text(QPointF(listLeft + 24, y), fitted(random.chance(0.3) ? enPhrase(random) : zhPhrase(random, script), item, listWidth - 110), item);
+        canvas.text(QPointF(listLeft + 24, y),
+                    fitted(random.chance(0.3) ? enPhrase(random) : zhPhrase(random, script), item,
+                           listWidth - 110),
+                    item);
         canvas.textRight(listLeft + listWidth - 8, y + 2, clock(random), meta);
         y += 40;
         canvas.rule(listLeft, y - 10, listLeft + listWidth, th.rule);
@@ -1075,19 +1160,27 @@ CorpusPage screenPage(Random& random, int width, int height, qreal scale, bool d
     const qreal rightWidth = w - right - 24;
     canvas.box(QRectF(right, 56, rightWidth, h * 0.36), th.panel, 10);
     Style noteTitle = styleFor({}, script, 17, th.text, true);
-    canvas.text(QPointF(right + 16, 70), fitted(zhPhrase(random, script), noteTitle, rightWidth - 32), noteTitle);
+    canvas.text(QPointF(right + 16, 70),
+                fitted(zhPhrase(random, script), noteTitle, rightWidth - 32), noteTitle);
     qreal ny = 106;
     while (ny < 56 + h * 0.36 - 30) {
-        canvas.text(QPointF(right + 16, ny), fitted(random.chance(0.3) ? symbolLine(random, script) : zhSentence(random, script), item, rightWidth - 32), item);
+        canvas.text(
+            QPointF(right + 16, ny),
+            fitted(random.chance(0.3) ? symbolLine(random, script) : zhSentence(random, script),
+                   item, rightWidth - 32),
+            item);
         ny += 26;
     }
     qreal cy = 56 + h * 0.36 + 24;
     bool mine = false;
     while (cy < h - 60) {
         const Fill fill = mine ? Fill{th.accent, Qt::white}
-                               : Fill{dark ? QColor(0x3a, 0x3a, 0x3c) : QColor(0xe9, 0xe9, 0xeb), th.dark ? Qt::white : QColor(0x11, 0x11, 0x11)};
+                               : Fill{dark ? QColor(0x3a, 0x3a, 0x3c) : QColor(0xe9, 0xe9, 0xeb),
+                                      th.dark ? Qt::white : QColor(0x11, 0x11, 0x11)};
         Style s = styleFor({}, script, 14, fill.text);
-        const QString text = fitted(random.chance(0.4) ? mixedLine(random, script) : zhSentence(random, script), s, rightWidth * 0.7);
+        const QString text =
+            fitted(random.chance(0.4) ? mixedLine(random, script) : zhSentence(random, script), s,
+                   rightWidth * 0.7);
         const qreal bw = Canvas::width(s, text) + 24;
         const qreal bh = Canvas::height(s, text) + 14;
         const qreal bx = mine ? right + rightWidth - bw : right;
@@ -1097,7 +1190,10 @@ CorpusPage screenPage(Random& random, int width, int height, qreal scale, bool d
         mine = !mine;
     }
     return page(QStringLiteral("screens"),
-                QStringLiteral("screens-%1x%2-%3").arg(width).arg(height).arg(dark ? QStringLiteral("dark") : QStringLiteral("light")),
+                QStringLiteral("screens-%1x%2-%3")
+                    .arg(width)
+                    .arg(height)
+                    .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")),
                 canvas);
 }
 

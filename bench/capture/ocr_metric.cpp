@@ -107,7 +107,8 @@ TextScore scoreText(const QStringList& truth, const QString& output) {
         }
     }
     for (const auto& line : lines) {
-        score.extra += std::count_if(line.begin(), line.end(), [](char32_t c) { return c != kTaken; });
+        score.extra +=
+            std::count_if(line.begin(), line.end(), [](char32_t c) { return c != kTaken; });
     }
     score.errors += score.extra;
     return score;

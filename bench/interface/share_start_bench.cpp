@@ -3,11 +3,11 @@
 // the composer's visible texts and symbols in its faces and sizes in a 440x340 window: what the
 // fonts cost, which no composer can avoid ("ratio_to_floor", held within 1.2). The bare window
 // paints an empty 440x340 window ("ratio_to_bare", reported beside it). One run of each per
-// iteration, so all three see the same machine. The shared image is a 1920x1080 screenshot: the composer must be painted
-// while its text is still being recognised ("extracting_at_paint" = 1), not after the recogniser
-// has loaded. Times and their ratio are medians over the runs. A second benchmark reports the
-// peak memory of kavro-share committing that screenshot (one recognition, the language data
-// loaded once).
+// iteration, so all three see the same machine. The shared image is a 1920x1080 screenshot: the
+// composer must be painted while its text is still being recognised ("extracting_at_paint" = 1),
+// not after the recogniser has loaded. Times and their ratio are medians over the runs. A second
+// benchmark reports the peak memory of kavro-share committing that screenshot (one recognition, the
+// language data loaded once).
 
 #include "tests/capture/rendered_text.h"
 

@@ -83,9 +83,8 @@ void BM_GetTimeline(benchmark::State& state) {
     Fixture f;
     KavroSnapshotTimelineProvider provider;
     for (auto _ : state) {
-        provider.getTimeline({}, [](widgetkit::Timeline<KavroWidgetEntry> t) {
-            benchmark::DoNotOptimize(t);
-        });
+        provider.getTimeline(
+            {}, [](widgetkit::Timeline<KavroWidgetEntry> t) { benchmark::DoNotOptimize(t); });
     }
 }
 
@@ -128,7 +127,8 @@ void BM_CompleteTaskBaseline(benchmark::State& state) {
         const QByteArray snapshotBytes = sqliteRead(file, KavroSharedStore::snapshotKey);
         auto snapshot = nlohmann::json::parse(snapshotBytes.constBegin(), snapshotBytes.constEnd());
         snapshot["activeCount"] = 11;
-        sqliteWrite(file, KavroSharedStore::snapshotKey, QByteArray::fromStdString(snapshot.dump()));
+        sqliteWrite(file, KavroSharedStore::snapshotKey,
+                    QByteArray::fromStdString(snapshot.dump()));
     }
 }
 

@@ -27,7 +27,8 @@ constexpr double scale = 2;
 constexpr auto family = widgetkit::WidgetFamily::systemMedium;
 
 const KavroWidgetEntry& entry() {
-    static const KavroWidgetEntry value{QDateTime::currentDateTimeUtc(), bench::realisticSnapshot()};
+    static const KavroWidgetEntry value{QDateTime::currentDateTimeUtc(),
+                                        bench::realisticSnapshot()};
     return value;
 }
 

@@ -29,11 +29,11 @@ struct ShareInput {
 
 struct ShareCommand {
     enum class Mode {
-        window,  // show the composer (the default)
-        print,   // --print: extract, print the note and counters, queue nothing
-        commit,  // --commit: extract and commit to `destination` without showing the composer
-        help,    // -h, --help
-        version, // --version
+        window,   // show the composer (the default)
+        print,    // --print: extract, print the note and counters, queue nothing
+        commit,   // --commit: extract and commit to `destination` without showing the composer
+        help,     // -h, --help
+        version,  // --version
     };
     Mode mode = Mode::window;
     std::vector<ShareInput> inputs;

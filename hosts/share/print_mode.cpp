@@ -3,8 +3,8 @@
 #include "hosts/share/request_builder.h"
 #include "share-extension/capture/payload_model.h"
 
-#include <cstdio>
 #include <qcoro/qcorotask.h>
+#include <cstdio>
 
 namespace kavro::share {
 

@@ -16,19 +16,19 @@ using appkit::ItemProvider;
 
 std::shared_ptr<ItemProvider> standardInputProvider() {
     auto provider = std::make_shared<ItemProvider>();
-    provider->registerItemForTypeIdentifier(
-        QString::fromLatin1(appkit::UTType::plainText),
-        []() -> std::optional<appkit::ProviderItem> {
-            QFile input;
-            if (!input.open(stdin, QIODevice::ReadOnly)) {
-                return std::nullopt;
-            }
-            auto bytes = readAllBounded(input, maxStandardInputBytes);
-            if (!bytes) {
-                return std::nullopt;
-            }
-            return appkit::ProviderItem(std::move(*bytes));
-        });
+    provider->registerItemForTypeIdentifier(QString::fromLatin1(appkit::UTType::plainText),
+                                            []() -> std::optional<appkit::ProviderItem> {
+                                                QFile input;
+                                                if (!input.open(stdin, QIODevice::ReadOnly)) {
+                                                    return std::nullopt;
+                                                }
+                                                auto bytes =
+                                                    readAllBounded(input, maxStandardInputBytes);
+                                                if (!bytes) {
+                                                    return std::nullopt;
+                                                }
+                                                return appkit::ProviderItem(std::move(*bytes));
+                                            });
     return provider;
 }
 
@@ -36,8 +36,9 @@ std::shared_ptr<ItemProvider> providerForInput(const ShareInput& input) {
     switch (input.kind) {
         case ShareInput::Kind::url:
             // As text, which the link keeps exactly as given (a URL object would normalise it).
-            return ItemProvider::withItem(appkit::ProviderItem(std::in_place_type<QString>, input.value),
-                                          QString::fromLatin1(appkit::UTType::url));
+            return ItemProvider::withItem(
+                appkit::ProviderItem(std::in_place_type<QString>, input.value),
+                QString::fromLatin1(appkit::UTType::url));
         case ShareInput::Kind::file:
             return providerForFile(input.value);
         case ShareInput::Kind::text:

@@ -62,7 +62,7 @@ QString shareWindowTitle() {
 // The share sheet: a fixed-size window holding the controller's view. Dismissing it is the
 // same as pressing cancel.
 class ShareWindow : public QWidget {
-public:
+  public:
     ShareWindow(QWidget* view, std::shared_ptr<appkit::ExtensionContext> context)
         : context_(std::move(context)) {
         setWindowTitle(shareWindowTitle());
@@ -70,7 +70,7 @@ public:
         appkit::pinToEdges(view, this);
     }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override {
         if (context_->state() == appkit::ExtensionContext::State::open) {
             context_->cancelRequestWithError(QString::fromLatin1(appkit::cocoaErrorDomain),
@@ -79,7 +79,7 @@ protected:
         event->accept();
     }
 
-private:
+  private:
     std::shared_ptr<appkit::ExtensionContext> context_;
 };
 

@@ -36,7 +36,7 @@ struct IntentParameter {
 // One app intent. Concrete intents are plain values; the registry rebuilds them from their
 // type name and parameter, as the system does for a tapped button.
 class AppIntent {
-public:
+  public:
     virtual ~AppIntent() = default;
 
     virtual QString typeName() const = 0;
@@ -56,7 +56,7 @@ public:
 // Rebuilds intents by type name. Each type registers a parameterless constructor, which leaves
 // the parameter empty; the caller then sets the parameter it took from the tapped button.
 class IntentRegistry {
-public:
+  public:
     using Factory = std::function<std::unique_ptr<AppIntent>()>;
 
     static IntentRegistry& shared();
@@ -70,7 +70,7 @@ public:
     // The intent of that type with `parameter` set, or none for an unknown type.
     std::unique_ptr<AppIntent> make(const QString& typeName, const QString& parameter = {}) const;
 
-private:
+  private:
     std::map<QString, Factory> factories_;
 };
 

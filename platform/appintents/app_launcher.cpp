@@ -16,8 +16,7 @@ namespace {
 QStringList applicationDirectories() {
     QStringList dirs;
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    dirs << (dataHome.startsWith(QLatin1Char('/')) ? dataHome
-                                                    : QDir::homePath() + "/.local/share");
+    dirs << (dataHome.startsWith(QLatin1Char('/')) ? dataHome : QDir::homePath() + "/.local/share");
     QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
     if (dataDirs.isEmpty()) {
         dataDirs = QStringLiteral("/usr/local/share:/usr/share");

@@ -7,7 +7,7 @@ namespace kavro::appkit {
 // Text with styling runs, as sharing applications attach it. Only its characters matter to the
 // share extension, so only they are kept.
 class AttributedString {
-public:
+  public:
     AttributedString() = default;
     explicit AttributedString(QString string) : string_(std::move(string)) {}
 
@@ -15,7 +15,7 @@ public:
 
     friend bool operator==(const AttributedString&, const AttributedString&) = default;
 
-private:
+  private:
     QString string_;
 };
 

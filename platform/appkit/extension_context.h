@@ -11,7 +11,7 @@ namespace kavro::appkit {
 // One share request as the extension sees it: the shared input, and the two ways to end the
 // request. Main thread. The host learns how the request ended through the handlers it sets.
 class ExtensionContext {
-public:
+  public:
     enum class State { open, completed, cancelled };
 
     using CompletedHandler = std::function<void(const std::vector<ExtensionItem>& returnedItems)>;
@@ -37,7 +37,7 @@ public:
     void setCompletedHandler(CompletedHandler handler) { onCompleted_ = std::move(handler); }
     void setCancelledHandler(CancelledHandler handler) { onCancelled_ = std::move(handler); }
 
-private:
+  private:
     std::vector<InputItem> inputItems_;
     State state_ = State::open;
     CompletedHandler onCompleted_;

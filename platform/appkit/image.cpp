@@ -29,7 +29,7 @@ QSize boundedSize(QSize size) {
 // `target`-sized image, so memory stays at one row of the source plus the result. Interlaced
 // PNGs, whose rows arrive in seven passes, are not decoded this way.
 class ScaledPngDecoder {
-public:
+  public:
     ScaledPngDecoder(QIODevice* device, QSize target) : device_(device), target_(target) {}
 
     std::optional<QImage> decode() {
@@ -46,7 +46,7 @@ public:
         return std::move(image_);
     }
 
-private:
+  private:
     static void readBytes(png_structp png, png_bytep data, png_size_t length) {
         auto* self = static_cast<ScaledPngDecoder*>(png_get_io_ptr(png));
         if (self->device_->read(reinterpret_cast<char*>(data), static_cast<qint64>(length)) !=
@@ -105,7 +105,8 @@ private:
             const unsigned alpha = p[3];
             const size_t tx = x * tw / width_;
             for (int c = 0; c < 3; ++c) {
-                sums_[tx * 3 + static_cast<size_t>(c)] += (p[c] * alpha + 255 * (255 - alpha)) / 255;
+                sums_[tx * 3 + static_cast<size_t>(c)] +=
+                    (p[c] * alpha + 255 * (255 - alpha)) / 255;
             }
             ++counts_[tx];
         }
@@ -141,7 +142,8 @@ std::optional<QImage> read(QImageReader& reader) {
     // Qt's own guard, for formats that learn their size only while decoding; the checks below
     // catch the rest before anything is allocated.
     std::call_once(limitSet, [] {
-        QImageReader::setAllocationLimit(static_cast<int>(maxDecodedImageBytes / (1024 * 1024)) + 1);
+        QImageReader::setAllocationLimit(static_cast<int>(maxDecodedImageBytes / (1024 * 1024)) +
+                                         1);
     });
 
     // Photos carry their orientation in metadata; text must be upright to be recognised.

@@ -25,7 +25,7 @@ using ProviderItem = std::variant<QUrl, QByteArray, QString, AttributedString, Q
 // once, with an item or nothing and an error or nothing. Hold providers in std::shared_ptr: a
 // running load keeps its provider alive.
 class ItemProvider : public std::enable_shared_from_this<ItemProvider> {
-public:
+  public:
     // Produces the item; runs on the provider's thread. Nothing means "not available".
     using ItemLoader = std::function<std::optional<ProviderItem>()>;
     using CompletionHandler =
@@ -55,7 +55,7 @@ public:
     virtual void loadItemForTypeIdentifier(const QString& typeIdentifier,
                                            CompletionHandler completion);
 
-private:
+  private:
     struct Registration {
         QString typeIdentifier;
         ItemLoader loader;

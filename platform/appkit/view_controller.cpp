@@ -62,7 +62,9 @@ QWidget* ViewController::view() {
     return view_;
 }
 
-void ViewController::setView(QWidget* view) { view_ = view; }
+void ViewController::setView(QWidget* view) {
+    view_ = view;
+}
 
 void ViewController::setExtensionContext(std::shared_ptr<ExtensionContext> context) {
     extensionContext_ = std::move(context);
@@ -73,7 +75,9 @@ void ViewController::addChildViewController(std::shared_ptr<ViewController> chil
     children_.push_back(std::move(child));
 }
 
-void ViewController::loadView() { setView(new QWidget); }
+void ViewController::loadView() {
+    setView(new QWidget);
+}
 
 void ViewController::viewDidLoad() {}
 
@@ -86,7 +90,9 @@ HostingController::~HostingController() {
     }
 }
 
-void HostingController::loadView() { setView(rootView_); }
+void HostingController::loadView() {
+    setView(rootView_);
+}
 
 void pinToEdges(QWidget* subview, QWidget* view) {
     auto* grid = qobject_cast<QGridLayout*>(view->layout());

@@ -17,7 +17,7 @@ namespace kavro::appkit {
 // A keyed archive of a view controller, as an interface description would store it: a CBOR map
 // of values under string keys.
 class Coder {
-public:
+  public:
     explicit Coder(QVariantMap values = {}) : values_(std::move(values)) {}
     // None when the bytes are not a CBOR map.
     static std::optional<Coder> fromArchive(const QByteArray& bytes);
@@ -26,13 +26,13 @@ public:
     bool containsValue(const QString& key) const { return values_.contains(key); }
     QVariant decodeObject(const QString& key) const { return values_.value(key); }
 
-private:
+  private:
     QVariantMap values_;
 };
 
 // An archive that does not describe what is being decoded from it.
 class DecodingError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -44,7 +44,7 @@ inline constexpr const char* nibBundleKey = "NSNibBundleIdentifier";
 // view() runs loadView(), then viewDidLoad(). Create view controllers with std::make_shared
 // (children and callbacks refer to them weakly). Main thread only.
 class ViewController : public std::enable_shared_from_this<ViewController> {
-public:
+  public:
     // There are no interface files to load on this platform: the names are kept for
     // subclasses that look for their own resources.
     ViewController(std::optional<QString> nibName, std::optional<QString> nibBundle);
@@ -74,13 +74,13 @@ public:
     }
     ViewController* parentViewController() const { return parent_; }
 
-protected:
+  protected:
     // Makes the root view; the default is an empty plain view.
     virtual void loadView();
     // Runs once, right after loadView(), to build what the view shows.
     virtual void viewDidLoad();
 
-private:
+  private:
     std::optional<QString> nibName_;
     std::optional<QString> nibBundle_;
     QPointer<QWidget> view_;
@@ -92,16 +92,16 @@ private:
 
 // Shows a widget tree (the composer) as a view controller's view.
 class HostingController : public ViewController {
-public:
+  public:
     explicit HostingController(QWidget* rootView);
     ~HostingController() override;
 
     QWidget* rootView() const { return rootView_; }
 
-protected:
+  protected:
     void loadView() override;
 
-private:
+  private:
     QPointer<QWidget> rootView_;
 };
 

@@ -87,7 +87,7 @@ inline constexpr qint64 anySize = std::numeric_limits<qint64>::max();
 // write transaction (update(), or a Transaction), so no other writer can change what it read
 // before it commits. A file that is not a database, or cannot be read, is never touched.
 class KeyValueDomain {
-public:
+  public:
     struct Entry {
         QString key;
         qint64 size = 0;
@@ -124,7 +124,7 @@ public:
     // Every key with the size of its value, in key order; empty when the file is unreadable.
     std::vector<Entry> entries() const;
 
-private:
+  private:
     std::filesystem::path file_;
 };
 

@@ -9,14 +9,14 @@ namespace kavro::observation {
 // recorded by the owner's registrar), writing through `set` (an ordinary, comparing write).
 template <typename T>
 class Binding {
-public:
+  public:
     Binding(std::function<T()> get, std::function<void(const T&)> set)
         : get_(std::move(get)), set_(std::move(set)) {}
 
     T get() const { return get_(); }
     void set(const T& value) const { set_(value); }
 
-private:
+  private:
     std::function<T()> get_;
     std::function<void(const T&)> set_;
 };

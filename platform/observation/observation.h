@@ -25,7 +25,7 @@ struct TrackerState;
 }
 
 class ObservationRegistrar {
-public:
+  public:
     ObservationRegistrar();
     ~ObservationRegistrar();
     ObservationRegistrar(const ObservationRegistrar&) = delete;
@@ -42,7 +42,7 @@ public:
         didMutate(field);
     }
 
-private:
+  private:
     struct Observer {
         std::weak_ptr<detail::TrackerState> tracker;
         std::uint64_t generation = 0;
@@ -58,7 +58,7 @@ private:
 // read by the latest build changes. Each track() replaces the dependencies of the build before.
 // Destroying or cancelling the tracker stops all callbacks.
 class Tracker {
-public:
+  public:
     explicit Tracker(std::function<void()> onChange);
     ~Tracker();
     Tracker(const Tracker&) = delete;
@@ -75,15 +75,15 @@ public:
 
     void setOnChange(std::function<void()> onChange);
 
-private:
+  private:
     class Scope {
-    public:
+      public:
         explicit Scope(const std::shared_ptr<detail::TrackerState>& state);
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
-    private:
+      private:
         detail::TrackerState* previous_;
         std::weak_ptr<detail::TrackerState> previousOwner_;
     };
@@ -95,13 +95,13 @@ private:
 // `onChange` once, after which nothing more is tracked. Keep the returned handle alive for as
 // long as the callback may run; destroying it cancels the observation.
 class [[nodiscard]] ObservationTracking {
-public:
+  public:
     ObservationTracking() = default;
     explicit ObservationTracking(std::unique_ptr<Tracker> tracker) : tracker_(std::move(tracker)) {}
 
     void cancel() { tracker_.reset(); }
 
-private:
+  private:
     std::unique_ptr<Tracker> tracker_;
 };
 

@@ -13,7 +13,9 @@
 namespace kavro::vision::detail {
 namespace {
 
-bool isHan(char32_t c) { return QChar::script(c) == QChar::Script_Han; }
+bool isHan(char32_t c) {
+    return QChar::script(c) == QChar::Script_Han;
+}
 
 QRect inkBounds(const QImage& gray, int threshold) {
     int left = gray.width(), top = gray.height(), right = -1, bottom = -1;
@@ -42,8 +44,8 @@ QImage drawnGlyph(const GlyphFont& font, char32_t character, int em, double page
     if (auto found = cache.find(key); found != cache.end()) {
         return found->second;
     }
-    const QImage drawn = drawCharacter(font.family, font.language, character,
-                                       std::max(4, qRound(em / pageScale)));
+    const QImage drawn =
+        drawCharacter(font.family, font.language, character, std::max(4, qRound(em / pageScale)));
     QImage glyph;
     if (const QRect ink = drawn.isNull() ? QRect() : inkBounds(drawn, 192); !ink.isEmpty()) {
         glyph = drawn.copy(ink)
@@ -298,8 +300,8 @@ std::optional<GlyphVote> compareReadingsByGlyphs(const LineGlyphs& line,
         centre /= static_cast<double>(tuple.size());
         std::vector<double> scores;
         for (size_t r = 0; r < readings.size(); ++r) {
-            const auto score = line.bestMatchNear(readings[r].font, tuple[r]->character,
-                                                  qRound(centre));
+            const auto score =
+                line.bestMatchNear(readings[r].font, tuple[r]->character, qRound(centre));
             if (!score) {
                 break;
             }

@@ -39,7 +39,7 @@ double bestCorrelation(const QImage& image, const QImage& pattern);
 
 // The glyphs of one line of a page, ready to be compared with drawn characters.
 class LineGlyphs {
-public:
+  public:
     // `line` is a grey crop of the page (dark text on light) whose top left corner stands at
     // `origin` on the page; the page was scaled by `pageScale` before it was read.
     LineGlyphs(QImage line, QPoint origin, double pageScale);
@@ -52,7 +52,7 @@ public:
     std::optional<double> bestMatchNear(const GlyphFont& font, char32_t character,
                                         int centre) const;
 
-private:
+  private:
     const QImage* seen(size_t cell) const;
 
     QImage line_;

@@ -12,7 +12,7 @@ namespace kavro::vision::detail {
 namespace {
 
 class FontLibrary {
-public:
+  public:
     FontLibrary() {
         if (FT_Init_FreeType(&library_) != 0) {
             library_ = nullptr;
@@ -53,7 +53,7 @@ public:
         return face;
     }
 
-private:
+  private:
     FT_Library library_ = nullptr;
     std::map<std::pair<QString, QString>, FT_Face> faces_;
 };

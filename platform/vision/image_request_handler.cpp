@@ -46,8 +46,8 @@ bool ImageRequestHandler::performRequests(const std::vector<RecognizeTextRequest
         for (const QString& language : request->recognitionLanguages()) {
             const auto model = modelFor(language);
             if (!model) {
-                return fail(error,
-                            QStringLiteral("unsupported recognition language \"%1\"").arg(language));
+                return fail(
+                    error, QStringLiteral("unsupported recognition language \"%1\"").arg(language));
             }
             if (!settings.models.contains(*model)) {
                 settings.models << *model;

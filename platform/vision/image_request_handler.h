@@ -12,7 +12,7 @@ namespace kavro::vision {
 // Runs recognition requests on one image. The handler keeps its own copy of the image, so the
 // caller may drop theirs.
 class ImageRequestHandler {
-public:
+  public:
     explicit ImageRequestHandler(QImage image, QVariantMap options = {});
 
     // Performs the requests in order, on the calling thread; recognition in the whole process is
@@ -23,7 +23,7 @@ public:
     bool performRequests(const std::vector<RecognizeTextRequest*>& requests,
                          QString* error = nullptr);
 
-private:
+  private:
     QImage image_;
     QVariantMap options_;
 };

@@ -19,7 +19,7 @@ struct RecognizedText {
 // A line of text found in the image. Observations come in the order the recogniser reads the
 // page: blocks top to bottom, lines within a block top to bottom.
 class RecognizedTextObservation {
-public:
+  public:
     RecognizedTextObservation(QRect boundingBox, std::vector<RecognizedText> candidates);
 
     // At most `maxCandidateCount` readings, best first; possibly empty.
@@ -28,7 +28,7 @@ public:
     // Where the line stands, in pixels of the image given to the request handler.
     QRect boundingBox() const { return boundingBox_; }
 
-private:
+  private:
     QRect boundingBox_;
     std::vector<RecognizedText> candidates_;
 };
@@ -41,7 +41,7 @@ enum class RequestTextRecognitionLevel {
 // What to recognise and how. Hand it to ImageRequestHandler::performRequests; afterwards
 // results() holds the observations.
 class RecognizeTextRequest {
-public:
+  public:
     void setRecognitionLevel(RequestTextRecognitionLevel level) { level_ = level; }
     RequestTextRecognitionLevel recognitionLevel() const { return level_; }
 
@@ -61,7 +61,7 @@ public:
     // "zh-Hans", "zh-Hant" and "en-US" (with "en" accepted for the last).
     static QStringList supportedRecognitionLanguages();
 
-private:
+  private:
     friend class ImageRequestHandler;
 
     RequestTextRecognitionLevel level_ = RequestTextRecognitionLevel::accurate;

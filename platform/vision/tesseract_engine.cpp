@@ -127,8 +127,9 @@ QString withChinesePunctuation(const QString& text) {
         // A sign next to an ideograph is set in the Chinese way (時間：07:05；數據); between Latin
         // letters or digits it stays (10:00, Contact: 李).
         const bool afterHan = before > 0 && isHanAt(out, before - 1);
-        const bool beforeHan = after < out.size() && isHanAt(out, after) &&
-                               !(before > 0 && out[before - 1].isLetter() && out[before - 1].unicode() < 0x80);
+        const bool beforeHan =
+            after < out.size() && isHanAt(out, after) &&
+            !(before > 0 && out[before - 1].isLetter() && out[before - 1].unicode() < 0x80);
         if (!afterHan && !beforeHan) {
             continue;
         }
@@ -143,7 +144,8 @@ bool isWide(QChar c);
 // The yen sign before an amount: the models read ¥ as a Y. An amount set in thousands
 // (¥48,000, ¥1,299.00) follows no other letter.
 QString withYenSign(const QString& text) {
-    static const QRegularExpression amount(QStringLiteral("(?<![A-Za-z])Y(?=\\d{1,3}(?:,\\d{3})+(?:\\.\\d+)?(?!\\d))"));
+    static const QRegularExpression amount(
+        QStringLiteral("(?<![A-Za-z])Y(?=\\d{1,3}(?:,\\d{3})+(?:\\.\\d+)?(?!\\d))"));
     QString out = text;
     out.replace(amount, QStringLiteral("\u00A5"));
     return out;
@@ -153,9 +155,9 @@ QString withYenSign(const QString& text) {
 // as a Latin O or 0, beside the 〇 or in its place.
 QString withIdeographicZero(const QString& text) {
     static const QRegularExpression doubled(QStringLiteral("[O0o] ?\u3007|\u3007 ?[O0o]"));
-    static const QRegularExpression between(
-        QStringLiteral("(?<=[\u3007\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341])[O0o]"
-                       "(?=[\u3007\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341])"));
+    static const QRegularExpression between(QStringLiteral(
+        "(?<=[\u3007\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341])[O0o]"
+        "(?=[\u3007\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341])"));
     QString out = text;
     out.replace(doubled, QStringLiteral("\u3007"));
     out.replace(between, QStringLiteral("\u3007"));
@@ -266,7 +268,7 @@ std::unique_ptr<TessBaseAPI> loadModel(const QString& name, bool languageCorrect
 }
 
 class Engine {
-public:
+  public:
     // Guards every use of the models: a TessBaseAPI is not safe to share between threads.
     std::mutex mutex;
 
@@ -288,7 +290,7 @@ public:
         return models_.emplace(key, std::move(api)).first->second.get();
     }
 
-private:
+  private:
     std::map<std::pair<QString, bool>, std::unique_ptr<TessBaseAPI>> models_;
 };
 
@@ -308,10 +310,10 @@ struct Reading {
 };
 
 struct PageLine {
-    TextSegment segment;  // where the line is on the working page
-    QImage crop;          // dark ink on white, scaled for reading
-    QPoint origin;        // the working-page pixel at the crop's top left corner
-    double scale = 1;     // crop pixels per working-page pixel
+    TextSegment segment;            // where the line is on the working page
+    QImage crop;                    // dark ink on white, scaled for reading
+    QPoint origin;                  // the working-page pixel at the crop's top left corner
+    double scale = 1;               // crop pixels per working-page pixel
     std::vector<Reading> readings;  // best first once ranked
     // Evidence for the Chinese script: how much better the glyphs match the first model's
     // reading than the other Chinese model's (positive: the first), per differing character.
@@ -380,7 +382,8 @@ std::vector<PageLine> findLines(const Page& page) {
 
 Reading readLine(TessBaseAPI* api, const QImage& crop, Clock::time_point deadline) {
     Reading reading;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
         return reading;
     }
@@ -403,7 +406,8 @@ Reading readLine(TessBaseAPI* api, const QImage& crop, Clock::time_point deadlin
             confidence += it->Confidence(tesseract::RIL_TEXTLINE);
             ++count;
         } while (it->Next(tesseract::RIL_TEXTLINE));
-        reading.text = {parts.join(QLatin1Char(' ')), confidence / static_cast<float>(count) / 100.0F};
+        reading.text = {parts.join(QLatin1Char(' ')),
+                        confidence / static_cast<float>(count) / 100.0F};
         it->Begin();
         do {
             const TextPtr symbol(it->GetUTF8Text(tesseract::RIL_SYMBOL));
@@ -413,7 +417,8 @@ Reading readLine(TessBaseAPI* api, const QImage& crop, Clock::time_point deadlin
             }
             const auto characters = QString::fromUtf8(symbol.get()).toUcs4();
             if (characters.size() == 1) {
-                reading.symbols.push_back({characters.front(), QRect(QPoint(l, t), QPoint(r - 1, b - 1))});
+                reading.symbols.push_back(
+                    {characters.front(), QRect(QPoint(l, t), QPoint(r - 1, b - 1))});
             }
         } while (it->Next(tesseract::RIL_SYMBOL));
     }
@@ -444,7 +449,8 @@ std::optional<double> scriptMarginOf(const EngineSettings& settings, const PageL
     std::vector<ScriptReading> scripts;
     for (const Reading& reading : line.readings) {
         if (isHanModel(settings, reading.model) && containsHan(reading.text.string)) {
-            scripts.push_back({reading.symbols, fontOf(settings.models[static_cast<qsizetype>(reading.model)])});
+            scripts.push_back(
+                {reading.symbols, fontOf(settings.models[static_cast<qsizetype>(reading.model)])});
         } else if (&reading == &line.readings.front()) {
             return std::nullopt;
         }
@@ -521,9 +527,10 @@ bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageL
         }
         line.scriptMargin = scriptMarginOf(settings, line);
         if (line.scriptMargin && *line.scriptMargin <= -kClearScriptMargin) {
-            const auto other = std::find_if(line.readings.begin() + 1, line.readings.end(), [&](const Reading& r) {
-                return isHanModel(settings, r.model) && containsHan(r.text.string);
-            });
+            const auto other =
+                std::find_if(line.readings.begin() + 1, line.readings.end(), [&](const Reading& r) {
+                    return isHanModel(settings, r.model) && containsHan(r.text.string);
+                });
             ++won[other->model];
         } else if (line.scriptMargin && *line.scriptMargin >= kClearScriptMargin) {
             ++won[first];
@@ -555,15 +562,17 @@ void settleScripts(const EngineSettings& settings, std::vector<PageLine>& lines)
         if (line.settled || line.readings.size() < 2) {
             continue;
         }
-        const auto other = std::find_if(line.readings.begin() + 1, line.readings.end(), [&](const Reading& r) {
-            return isHanModel(settings, r.model) && containsHan(r.text.string);
-        });
+        const auto other =
+            std::find_if(line.readings.begin() + 1, line.readings.end(), [&](const Reading& r) {
+                return isHanModel(settings, r.model) && containsHan(r.text.string);
+            });
         if (other == line.readings.end() || !containsHan(line.readings.front().text.string)) {
             continue;
         }
         const double margin = line.scriptMargin.value_or(0.0);
         const bool clear = std::abs(margin) >= kClearScriptMargin;
-        const bool firstWins = clear ? margin > 0 : (pageEvidence >= 0) == (line.readings.front().model == 0);
+        const bool firstWins =
+            clear ? margin > 0 : (pageEvidence >= 0) == (line.readings.front().model == 0);
         if (!firstWins) {
             std::rotate(line.readings.begin(), other, other + 1);
         }
@@ -593,7 +602,8 @@ std::vector<qsizetype> symbolPositions(const Reading& reading) {
 }
 
 int medianOf(std::vector<int> values) {
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    std::nth_element(values.begin(),
+                     values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
     return values[values.size() / 2];
 }
 
@@ -626,7 +636,8 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
             inkHeight > inkWidth * 2 + 1) {
             continue;
         }
-        const double relative = (box.center().y() - top) / std::max(1.0, static_cast<double>(bottom - top));
+        const double relative =
+            (box.center().y() - top) / std::max(1.0, static_cast<double>(bottom - top));
         if (relative < 0.3 || relative > 0.7) {
             continue;
         }
@@ -635,8 +646,9 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
         if (!line.crop.rect().contains(centre) || qGray(line.crop.pixel(centre)) > 128) {
             continue;
         }
-        const bool first = std::none_of(segment.glyphs.begin(), segment.glyphs.end(),
-                                        [&](const Glyph& other) { return other.box.right() < box.left(); });
+        const bool first =
+            std::none_of(segment.glyphs.begin(), segment.glyphs.end(),
+                         [&](const Glyph& other) { return other.box.right() < box.left(); });
         const QChar drawn = first ? QChar(0x2022) : QChar(0x00B7);
         const double x = (box.center().x() - line.origin.x()) * line.scale;
         const double reach = em * line.scale * 0.5;
@@ -652,7 +664,8 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
         if (at) {
             const char32_t read = reading.symbols[*at].character;
             const qsizetype p = positions[*at];
-            const bool alone = (p == 0 || text[p - 1].isSpace()) && (p + 1 == text.size() || text[p + 1].isSpace());
+            const bool alone = (p == 0 || text[p - 1].isSpace()) &&
+                               (p + 1 == text.size() || text[p + 1].isSpace());
             if (read <= 0xFFFF && misread.contains(QChar(static_cast<char16_t>(read))) &&
                 (alone || !QChar::isLetterOrNumber(read))) {
                 text[positions[*at]] = drawn;
@@ -708,7 +721,8 @@ void keepLowCommas(Reading& reading) {
             !isHanAt(text, at - 1) || !isHanAt(text, at + 1)) {
             continue;
         }
-        const double relative = (s.box.center().y() - bandTop) / std::max(1.0, bandBottom - bandTop);
+        const double relative =
+            (s.box.center().y() - bandTop) / std::max(1.0, bandBottom - bandTop);
         if (relative > 0.6) {
             text[at] = QChar(0xFF0C);
         }
@@ -726,7 +740,8 @@ QString withCapitalI(const QString& text) {
         }
         qsizetype end = i;
         int capitals = 0, ells = 0, others = 0;
-        while (end < out.size() && ((out[end].isLetter() && out[end].unicode() <= 0x7F) || out[end] == QLatin1Char('/'))) {
+        while (end < out.size() && ((out[end].isLetter() && out[end].unicode() <= 0x7F) ||
+                                    out[end] == QLatin1Char('/'))) {
             if (out[end] == QLatin1Char('l')) {
                 ++ells;
             } else if (out[end].isUpper()) {
@@ -778,7 +793,7 @@ constexpr double kVariantMargin = 0.2;
 // and 週, 里 for 里 and 裡, 台 for 台 and 臺): the Traditional model often reads the shared form
 // where the page has the other. Taken from the Chinese conversion dictionaries.
 class TraditionalVariants {
-public:
+  public:
     static const TraditionalVariants& instance() {
         static const TraditionalVariants* const variants = new TraditionalVariants;
         return *variants;
@@ -807,11 +822,12 @@ public:
         return out;
     }
 
-private:
+  private:
     TraditionalVariants()
         : toSimplified_(load("TSCharacters.ocd2")), toTraditional_(load("STCharacters.ocd2")) {
         if (!toSimplified_ || !toTraditional_) {
-            qCWarning(ocrLog) << "the Chinese conversion dictionaries could not be read from" << KAVRO_OPENCC_DATA_DIR;
+            qCWarning(ocrLog) << "the Chinese conversion dictionaries could not be read from"
+                              << KAVRO_OPENCC_DATA_DIR;
         }
     }
 
@@ -864,7 +880,8 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Page
             }
         }
         if (traditional) {
-            for (const char32_t variant : TraditionalVariants::instance().alternativesTo(symbol.character)) {
+            for (const char32_t variant :
+                 TraditionalVariants::instance().alternativesTo(symbol.character)) {
                 alikes.push_back({variant, kVariantMargin, kPlainGlyphMatch});
             }
         }
@@ -885,8 +902,8 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Page
         double best = *asRead;
         for (const Alike& alike : alikes) {
             const auto asAlike = glyphs->bestMatchNear(fontOf(model), alike.character, centre);
-            if (asAlike && *asAlike >= std::max(best, *asRead + alike.margin) && *asAlike >= alike.least &&
-                !QChar::requiresSurrogates(alike.character)) {
+            if (asAlike && *asAlike >= std::max(best, *asRead + alike.margin) &&
+                *asAlike >= alike.least && !QChar::requiresSurrogates(alike.character)) {
                 best = *asAlike;
                 symbol.character = alike.character;
                 reading.text.string[positions[i]] = QChar(static_cast<char16_t>(alike.character));
@@ -899,18 +916,22 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
     for (PageLine& line : lines) {
         auto& readings = line.readings;
         if (!readings.empty() && containsHan(readings.front().text.string)) {
-            const auto latin = std::find_if(readings.begin() + 1, readings.end(), [&](const Reading& r) {
-                return !isHanModel(settings, r.model) && !r.text.string.isEmpty() && !containsHan(r.text.string);
-            });
-            if (latin != readings.end() && latin->text.confidence >= readings.front().text.confidence + kLatinMargin) {
+            const auto latin =
+                std::find_if(readings.begin() + 1, readings.end(), [&](const Reading& r) {
+                    return !isHanModel(settings, r.model) && !r.text.string.isEmpty() &&
+                           !containsHan(r.text.string);
+                });
+            if (latin != readings.end() &&
+                latin->text.confidence >= readings.front().text.confidence + kLatinMargin) {
                 std::rotate(readings.begin(), latin, latin + 1);
             }
         }
         const bool han = !readings.empty() && containsHan(readings.front().text.string);
         if (!han) {
-            std::stable_sort(readings.begin(), readings.end(), [](const Reading& a, const Reading& b) {
-                return a.text.confidence > b.text.confidence;
-            });
+            std::stable_sort(readings.begin(), readings.end(),
+                             [](const Reading& a, const Reading& b) {
+                                 return a.text.confidence > b.text.confidence;
+                             });
             preferLatinSpacing(settings, readings);
         }
         std::optional<LineGlyphs> glyphs;
@@ -919,7 +940,8 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
             keepDrawnDots(reading, line);
             keepLowCommas(reading);
             if (settings.languageCorrection) {
-                if (scriptOf(settings.models[static_cast<qsizetype>(reading.model)]) == Script::han) {
+                if (scriptOf(settings.models[static_cast<qsizetype>(reading.model)]) ==
+                    Script::han) {
                     reading.text.string = withoutSpacesBetweenWide(withDashes(withIdeographicZero(
                         withChineseParentheses(withChinesePunctuation(reading.text.string)))));
                 }
@@ -946,7 +968,8 @@ void dropNonText(std::vector<PageLine>& lines) {
         for (char32_t c : characters) {
             word = word || QChar::isLetterOrNumber(c);
         }
-        if ((lone && best.confidence < kLoneShapeConfidence) || (!word && best.confidence < kSignConfidence)) {
+        if ((lone && best.confidence < kLoneShapeConfidence) ||
+            (!word && best.confidence < kSignConfidence)) {
             line.keep = false;
             continue;
         }
@@ -966,7 +989,8 @@ void dropNonText(std::vector<PageLine>& lines) {
 // Phase 7: the observations. Parts of one row that stand on the same band (a form's label and
 // its value, the cells of a table row) become one line; rows go top to bottom.
 
-std::vector<RecognizedLine> assemble(const Page& page, const QSize& pictureSize, std::vector<PageLine>& lines) {
+std::vector<RecognizedLine> assemble(const Page& page, const QSize& pictureSize,
+                                     std::vector<PageLine>& lines) {
     std::vector<PageLine*> kept;
     for (PageLine& line : lines) {
         if (line.keep) {
@@ -985,7 +1009,8 @@ std::vector<RecognizedLine> assemble(const Page& page, const QSize& pictureSize,
         for (size_t j = i + 1; j < kept.size(); ++j) {
             const QRect b = kept[j]->segment.box;
             const int tolerance = std::max(2, std::min(a.height(), b.height()) / 4);
-            if (!used[j] && std::abs(a.top() - b.top()) <= tolerance && std::abs(a.bottom() - b.bottom()) <= tolerance) {
+            if (!used[j] && std::abs(a.top() - b.top()) <= tolerance &&
+                std::abs(a.bottom() - b.bottom()) <= tolerance) {
                 used[j] = true;
                 row.push_back(kept[j]);
             }
@@ -1006,8 +1031,10 @@ std::vector<RecognizedLine> assemble(const Page& page, const QSize& pictureSize,
         for (const PageLine* part : row) {
             box = box.united(part->segment.box);
         }
-        const QRect original = QRectF(box.x() / page.scale, box.y() / page.scale, box.width() / page.scale,
-                                      box.height() / page.scale).toAlignedRect().intersected(picture);
+        const QRect original = QRectF(box.x() / page.scale, box.y() / page.scale,
+                                      box.width() / page.scale, box.height() / page.scale)
+                                   .toAlignedRect()
+                                   .intersected(picture);
         RecognizedLine line{original, {}};
         if (row.size() == 1) {
             for (const Reading& reading : row.front()->readings) {
@@ -1018,7 +1045,8 @@ std::vector<RecognizedLine> assemble(const Page& page, const QSize& pictureSize,
             for (const PageLine* part : row) {
                 const RecognizedText& text = part->readings.front().text;
                 if (!joined.string.isEmpty() &&
-                    !(isWide(joined.string.back()) && !text.string.isEmpty() && isWide(text.string.front()))) {
+                    !(isWide(joined.string.back()) && !text.string.isEmpty() &&
+                      isWide(text.string.front()))) {
                     joined.string += QLatin1Char(' ');
                 }
                 joined.string += text.string;

@@ -118,14 +118,15 @@ QImage smoothed(const QImage& gray) {
 }
 
 class DisjointSets {
-public:
+  public:
     int add() {
         parent_.push_back(static_cast<int>(parent_.size()));
         return parent_.back();
     }
     int find(int i) {
         while (parent_[static_cast<size_t>(i)] != i) {
-            parent_[static_cast<size_t>(i)] = parent_[static_cast<size_t>(parent_[static_cast<size_t>(i)])];
+            parent_[static_cast<size_t>(i)] =
+                parent_[static_cast<size_t>(parent_[static_cast<size_t>(i)])];
             i = parent_[static_cast<size_t>(i)];
         }
         return i;
@@ -138,7 +139,7 @@ public:
         }
     }
 
-private:
+  private:
     std::vector<int> parent_;
 };
 
@@ -195,7 +196,8 @@ bool isFrame(const Component& c) {
     if (b.height() < 12 || b.width() < b.height() * 3 / 2) {
         return false;
     }
-    const double density = static_cast<double>(c.pixels) / (static_cast<double>(b.width()) * b.height());
+    const double density =
+        static_cast<double>(c.pixels) / (static_cast<double>(b.width()) * b.height());
     return density < 0.3;
 }
 
@@ -298,7 +300,8 @@ bool isRing(const Component& c, const std::vector<uchar>& edges, int w) {
         const double angle = k * std::numbers::pi / 8;
         bool met = false;
         for (double r = std::min(b.width(), b.height()) * 0.25; r <= reach && !met; r += 0.5) {
-            const QPoint p(qRound(centre.x() + r * std::cos(angle)), qRound(centre.y() + r * std::sin(angle)));
+            const QPoint p(qRound(centre.x() + r * std::cos(angle)),
+                           qRound(centre.y() + r * std::sin(angle)));
             met = b.contains(p) && edges[static_cast<size_t>(p.y()) * w + p.x()];
         }
         if (!met) {
@@ -381,10 +384,11 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
     for (Component& c : parts) {
         // A filled shape holds what is drawn on it; a solid blob of ink (a thick stroke of a large
         // glyph) holds nothing.
-        c.frame = isFrame(c) || (isFillOutline(c, range, page) &&
-                                 std::any_of(parts.begin(), parts.end(), [&](const Component& other) {
-                                     return &other != &c && c.box.contains(other.box, true);
-                                 }));
+        c.frame =
+            isFrame(c) || (isFillOutline(c, range, page) &&
+                           std::any_of(parts.begin(), parts.end(), [&](const Component& other) {
+                               return &other != &c && c.box.contains(other.box, true);
+                           }));
         c.ring = !c.frame && isRing(c, range, w);
     }
     range = {};
@@ -435,7 +439,8 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
     // the flat strokes of large 一, 二 and 三, a dash in a headline. The band grows with every
     // piece taken, so a numeral reaches the line through the 、 after it; the vertical reach
     // stays that of the tall glyphs.
-    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.em() > b.em(); });
+    std::sort(lines.begin(), lines.end(),
+              [](const Line& a, const Line& b) { return a.em() > b.em(); });
     for (bool absorbed = true; absorbed;) {
         absorbed = false;
         for (size_t small = lines.size(); small-- > 0;) {
@@ -453,7 +458,8 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                 // A host is text, at least a glyph wide: never a rule or the edge of a panel.
                 const bool text = line.band.width() * 5 >= em * 4;
                 if (!line.members.empty() && text && piece.em() * 2 <= em && beside && within) {
-                    line.members.insert(line.members.end(), piece.members.begin(), piece.members.end());
+                    line.members.insert(line.members.end(), piece.members.begin(),
+                                        piece.members.end());
                     line.band.setLeft(std::min(line.band.left(), piece.band.left()));
                     line.band.setRight(std::max(line.band.right(), piece.band.right()));
                     piece.members.clear();
@@ -463,8 +469,9 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
             }
         }
     }
-    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const Line& l) { return l.members.empty(); }),
-                lines.end());
+    lines.erase(
+        std::remove_if(lines.begin(), lines.end(), [](const Line& l) { return l.members.empty(); }),
+        lines.end());
 
     // Small pieces join the line whose band they lie in: punctuation, dots, 一 and the strokes of
     // 二 and 三. A piece may reach the line through others (二 before 、 before the first tall
@@ -489,15 +496,17 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
             for (size_t l = 0; l < lines.size(); ++l) {
                 const int em = lines[l].em();
                 const QRect& band = reachBand[l];
-                const QRect reach = band.adjusted(-em, 0, em, 0)
-                                        .united(lines[l].band.adjusted(-em, -em * 35 / 100, em, em * 15 / 100));
+                const QRect reach =
+                    band.adjusted(-em, 0, em, 0)
+                        .united(lines[l].band.adjusted(-em, -em * 35 / 100, em, em * 15 / 100));
                 const bool within = c.box.top() >= lines[l].band.top() - em * 35 / 100 &&
                                     c.box.bottom() <= lines[l].band.bottom() + em * 15 / 100 &&
                                     reach.contains(c.box);
                 if (!within || c.box.height() > em || c.box.width() > em * 5 / 2) {
                     continue;
                 }
-                const int distance = std::max({0, band.left() - c.box.right(), c.box.left() - band.right()});
+                const int distance =
+                    std::max({0, band.left() - c.box.right(), c.box.left() - band.right()});
                 if (best == lines.size() || distance < bestDistance) {
                     best = l;
                     bestDistance = distance;
@@ -508,14 +517,16 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                 continue;
             }
             lines[best].members.push_back(*it);
-            reachBand[best] = reachBand[best].united(QRect(c.box.left(), reachBand[best].top(), c.box.width(), 1));
+            reachBand[best] = reachBand[best].united(
+                QRect(c.box.left(), reachBand[best].top(), c.box.width(), 1));
             it = loose.erase(it);
             joined = true;
         }
     }
 
     std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
-        return a.band.top() != b.band.top() ? a.band.top() < b.band.top() : a.band.left() < b.band.left();
+        return a.band.top() != b.band.top() ? a.band.top() < b.band.top()
+                                            : a.band.left() < b.band.left();
     });
 
     std::vector<TextSegment> segments;
@@ -542,7 +553,8 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
             const auto next = std::find_if(piece.begin() + 1, piece.end(), [&](size_t i) {
                 return !first.box.contains(parts[i].box);
             });
-            if (next == piece.end() || parts[*next].box.left() - first.box.right() >= kControlGap * em) {
+            if (next == piece.end() ||
+                parts[*next].box.left() - first.box.right() >= kControlGap * em) {
                 piece.erase(piece.begin(), next);
             }
         }
@@ -555,7 +567,8 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                 hasSeed = hasSeed || parts[i].seed;
                 // A counter or a dot inside another glyph's box is drawn with that glyph.
                 const bool inside = std::any_of(piece.begin(), piece.end(), [&](size_t j) {
-                    return j != i && parts[j].box.contains(parts[i].box) && parts[j].box != parts[i].box;
+                    return j != i && parts[j].box.contains(parts[i].box) &&
+                           parts[j].box != parts[i].box;
                 });
                 if (inside) {
                     continue;

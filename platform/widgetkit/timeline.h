@@ -37,7 +37,7 @@ struct Timeline {
 // completion that is called exactly once.
 template <typename Entry>
 class TimelineProvider {
-public:
+  public:
     virtual ~TimelineProvider() = default;
     virtual Entry placeholder(const TimelineProviderContext& context) const = 0;
     virtual void getSnapshot(const TimelineProviderContext& context,

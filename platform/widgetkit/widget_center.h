@@ -11,7 +11,7 @@ inline constexpr const char* reloadSignalName = "ReloadAllTimelines";
 
 // Asks the widget host to rebuild every widget's timeline.
 class WidgetCenter {
-public:
+  public:
     static WidgetCenter& shared();
 
     // Sends the reload signal on the session bus and returns at once. Without a session bus
@@ -25,25 +25,25 @@ public:
     // How many reload requests this process made; for tests and logging.
     int requestCount() const;
 
-private:
+  private:
     WidgetCenter() = default;
 };
 
 // Receives reload requests from every process on the session bus (including this one).
 class ReloadListener : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit ReloadListener(QObject* parent = nullptr);
     // False when there is no session bus to listen on.
     bool isListening() const { return listening_; }
 
-signals:
+  signals:
     void reloadRequested();
 
-private slots:
+  private slots:
     void onSignal();
 
-private:
+  private:
     bool listening_ = false;
 };
 

@@ -3,9 +3,9 @@
 #include "platform/foundation/trimming.h"
 #include "share-extension/capture/item_loading.h"
 #include "share-extension/capture/note_assembly.h"
+#include "share-extension/capture/payload_model.h"
 #include "share-extension/capture/pending_capture.h"
 #include "share-extension/capture/text_recognition.h"
-#include "share-extension/capture/payload_model.h"
 
 namespace kavro {
 

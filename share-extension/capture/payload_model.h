@@ -19,7 +19,7 @@ class ExtensionContext;
 // per-field tracking rather than signals, so a view rebuilds only for fields it read. Main
 // thread only. Create it with std::make_shared: a running extraction keeps it alive.
 class KavroSharePayloadModel : public std::enable_shared_from_this<KavroSharePayloadModel> {
-public:
+  public:
     using Destination = KavroExtensionPendingCapture::Destination;
 
     // The registrar's field keys.
@@ -65,7 +65,7 @@ public:
     // thread; never throws; cannot be cancelled. Defined with the capture pipeline.
     QCoro::Task<> extractContent(std::shared_ptr<appkit::ExtensionContext> context);
 
-private:
+  private:
     template <typename T>
     void write(Field field, T& stored, const T& value);
 

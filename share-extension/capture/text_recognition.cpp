@@ -44,9 +44,9 @@ std::optional<QString> runTextRecognition(const QImage& image) {
 QCoro::Task<std::optional<QString>> recognizeText(QImage image) {
     // Built outside the co_await expression: GCC 12 destroys a capturing lambda that is a
     // temporary of that expression twice.
-    QFuture<std::optional<QString>> recognition = QtConcurrent::run(
-        QThreadPool::globalInstance(),
-        [image = std::move(image)] { return runTextRecognition(image); });
+    QFuture<std::optional<QString>> recognition =
+        QtConcurrent::run(QThreadPool::globalInstance(),
+                          [image = std::move(image)] { return runTextRecognition(image); });
     // The future's watcher lives on the calling (main) thread, so the coroutine resumes there,
     // once, when the pool has finished.
     co_return co_await recognition;

@@ -171,8 +171,8 @@ KavroShareComposerView::KavroShareComposerView(std::shared_ptr<KavroSharePayload
     // shortcut goes through the button so that it obeys the button's enabled state.
     auto* cancelShortcut = new QShortcut(QKeySequence::Cancel, this);
     connect(cancelShortcut, &QShortcut::activated, cancel_, &QAbstractButton::click);
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return),
-                                     QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* commitShortcut = new QShortcut(keys, this);
         connect(commitShortcut, &QShortcut::activated, commit_, &QAbstractButton::click);
     }

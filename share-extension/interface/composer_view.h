@@ -28,7 +28,7 @@ class SymbolTextLabel;
 // Main thread only.
 class KavroShareComposerView : public QWidget {
     Q_OBJECT
-public:
+  public:
     KavroShareComposerView(std::shared_ptr<KavroSharePayloadModel> model,
                            std::function<void()> onCommit, std::function<void()> onCancel,
                            QWidget* parent = nullptr);
@@ -36,7 +36,7 @@ public:
 
     const std::shared_ptr<KavroSharePayloadModel>& model() const { return model_; }
 
-private:
+  private:
     void build();
     // Makes the note editor on first use and shows it; true when it was not showing before.
     bool showEditor();

@@ -6,6 +6,7 @@
 #include "share-extension/interface/composer_view.h"
 #include "shared/host_contract.h"
 
+#include <qcoro/qcorotask.h>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
@@ -14,7 +15,6 @@
 #include <QWidget>
 #include <chrono>
 #include <functional>
-#include <qcoro/qcorotask.h>
 
 namespace kavro {
 
@@ -40,26 +40,28 @@ QCoro::Task<> extractSharedItems(std::shared_ptr<KavroShareViewController> contr
 // second (a minimised window, say) starts then. Belongs to the application, so closing the
 // window never stops it.
 class AfterFirstFrame : public QObject {
-public:
+  public:
     static void run(QWidget* view, std::function<void()> start) {
         new AfterFirstFrame(view, std::move(start));
     }
 
-protected:
+  protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint && !painted_) {
             painted_ = true;
             // After the rest of this paint, and its flush, are done.
-            QMetaObject::invokeMethod(this, [this] { fire(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { fire(); }, Qt::QueuedConnection);
         }
         return false;
     }
 
-private:
+  private:
     AfterFirstFrame(QWidget* view, std::function<void()> start)
         : QObject(QCoreApplication::instance()), view_(view), start_(std::move(start)) {
         view->installEventFilter(this);
-        QMetaObject::invokeMethod(this, [this] { decide(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { decide(); }, Qt::QueuedConnection);
     }
 
     void decide() {

@@ -28,7 +28,7 @@ struct SharePayloadModelOwner {
 // asking for its view. Main thread only.
 class KavroShareViewController : private detail::SharePayloadModelOwner,
                                  public appkit::ViewController {
-public:
+  public:
     explicit KavroShareViewController(std::optional<QString> nibName = std::nullopt,
                                       std::optional<QString> nibBundle = std::nullopt);
     // Throws appkit::DecodingError when the archive does not describe a view controller.
@@ -37,11 +37,11 @@ public:
     // The run's state, for its whole life; never replaced.
     using detail::SharePayloadModelOwner::payloadModel;
 
-protected:
+  protected:
     void loadView() override;
     void viewDidLoad() override;
 
-private:
+  private:
     void commitShare();
     void cancelShare();
 };

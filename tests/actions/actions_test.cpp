@@ -27,14 +27,14 @@ KavroWidgetSnapshot makeSnapshot() {
     s.updatedAt = QDateTime::fromSecsSinceEpoch(1738310400, Qt::UTC);
     s.activeCount = 4;
     s.highPriorityCount = 2;
-    s.topTasks = {{"a", "A", "p", "d", true}, {"b", "B", "p", "d", false},
-                  {"c", "C", "p", "d", true}};
+    s.topTasks = {
+        {"a", "A", "p", "d", true}, {"b", "B", "p", "d", false}, {"c", "C", "p", "d", true}};
     s.habitsSummary = {{"h1", "Run", 3, false}, {"h2", "Read", 0, true}};
     return s;
 }
 
 class ActionsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { store.provision(); }
 
     void storeSnapshot(const KavroWidgetSnapshot& s) const {
@@ -46,7 +46,8 @@ protected:
     }
     QStringList queue(const QString& key) const {
         QStringList ids;
-        for (const auto& v : QJsonDocument::fromJson(store.group().data(key).value_or("")).array()) {
+        for (const auto& v :
+             QJsonDocument::fromJson(store.group().data(key).value_or("")).array()) {
             ids << v.toString();
         }
         return ids;
@@ -62,7 +63,7 @@ TEST_F(ActionsTest, CompletingTasks) {
     struct Case {
         const char* name;
         KavroWidgetSnapshot snapshot;
-        QStringList ids;                // completed in this order
+        QStringList ids;  // completed in this order
         QStringList expectedQueue;
         std::vector<QString> remaining;  // ids of topTasks afterwards
         qint64 activeCount;
@@ -73,16 +74,21 @@ TEST_F(ActionsTest, CompletingTasks) {
     auto negative = makeSnapshot();
     negative.activeCount = -3;
     auto duplicates = makeSnapshot();
-    duplicates.topTasks = {{"a", "A1", "p", "d", false}, {"b", "B", "p", "d", true},
-                           {"a", "A2", "p", "d", true}};
+    duplicates.topTasks = {
+        {"a", "A1", "p", "d", false}, {"b", "B", "p", "d", true}, {"a", "A2", "p", "d", true}};
     // "é" as one code point in the snapshot, completed as "e" and a combining accent too.
     const QString precomposed = QStringLiteral("caf\u00E9");
     const QString decomposed = QStringLiteral("cafe\u0301");
     auto accented = makeSnapshot();
     accented.topTasks[2].id = precomposed;
     const Case cases[] = {
-        {"one id in two canonical forms", accented, {decomposed, precomposed}, {decomposed},
-         {"a", "b"}, 3, 1},
+        {"one id in two canonical forms",
+         accented,
+         {decomposed, precomposed},
+         {decomposed},
+         {"a", "b"},
+         3,
+         1},
         {"one high-priority task", makeSnapshot(), {"a"}, {"a"}, {"b", "c"}, 3, 1},
         {"one normal task", makeSnapshot(), {"b"}, {"b"}, {"a", "c"}, 3, 2},
         {"the same task twice", makeSnapshot(), {"a", "a"}, {"a"}, {"b", "c"}, 3, 1},
@@ -163,8 +169,8 @@ TEST_F(ActionsTest, WithoutASnapshotQueuesStillGrowAndReload) {
 }
 
 TEST_F(ActionsTest, UnreadableQueuesRestartAndBlankIdsDoNothing) {
-    for (const QByteArray& bad : {QByteArray("not json"), QByteArray("[1, 2]"),
-                                  QByteArray("{\"a\": 1}")}) {
+    for (const QByteArray& bad :
+         {QByteArray("not json"), QByteArray("[1, 2]"), QByteArray("{\"a\": 1}")}) {
         EXPECT_TRUE(store.group().setData(bad, tasksKey));
         CompleteWidgetTaskIntent("x").perform();
         EXPECT_EQ(queue(tasksKey), QStringList{"x"}) << bad.constData();
@@ -290,9 +296,9 @@ TEST_F(ActionsTest, TheQueueIsWrittenBeforeTheSnapshot) {
         },
         &order, nullptr);
     sqlite3_close(db);
-    EXPECT_EQ(order, (std::vector<std::string>{tasksKey.toStdString(), snapshotKey.toStdString(),
-                                               habitsKey.toStdString(),
-                                               snapshotKey.toStdString()}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{tasksKey.toStdString(), snapshotKey.toStdString(),
+                                        habitsKey.toStdString(), snapshotKey.toStdString()}));
 }
 
 TEST_F(ActionsTest, LaunchIntents) {
@@ -305,9 +311,15 @@ TEST_F(ActionsTest, LaunchIntents) {
     };
     const Case cases[] = {
         {"focus", {"LaunchKavroFocusControlIntent"}, "focus", "25", 1},
-        {"capture twice", {"LaunchKavroCaptureIntent", "LaunchKavroCaptureIntent"}, "capture",
-         std::nullopt, 0},
-        {"ask after focus", {"LaunchKavroFocusControlIntent", "LaunchKavroAskIntent"}, "ask", "25",
+        {"capture twice",
+         {"LaunchKavroCaptureIntent", "LaunchKavroCaptureIntent"},
+         "capture",
+         std::nullopt,
+         0},
+        {"ask after focus",
+         {"LaunchKavroFocusControlIntent", "LaunchKavroAskIntent"},
+         "ask",
+         "25",
          1},
         {"ask", {"LaunchKavroAskIntent"}, "ask", std::nullopt, 0},
     };
@@ -352,7 +364,10 @@ TEST(Controls, KindsTextsSymbolsAndIntents) {
     EXPECT_EQ(rebuilt->parameter()->title, "任务标识");
     EXPECT_EQ(rebuilt->title(), "完成 KAVRO 任务");
     EXPECT_FALSE(rebuilt->openAppWhenRun());
-    EXPECT_EQ(appintents::IntentRegistry::shared().make("ToggleWidgetHabitIntent", "h")
-                  ->parameter()->value, "h");
+    EXPECT_EQ(appintents::IntentRegistry::shared()
+                  .make("ToggleWidgetHabitIntent", "h")
+                  ->parameter()
+                  ->value,
+              "h");
     EXPECT_FALSE(appintents::IntentRegistry::shared().make("NoSuchIntent"));
 }

@@ -19,7 +19,8 @@ Listing list(widgetkit::PlatformVersion version) {
         if (const auto* w = std::get_if<KavroWidgetConfiguration>(&member)) {
             listing.widgets.push_back(w->kind);
         } else {
-            listing.controls.push_back(std::get<widgetkit::StaticControlConfiguration>(member).kind);
+            listing.controls.push_back(
+                std::get<widgetkit::StaticControlConfiguration>(member).kind);
         }
     }
     return listing;
@@ -38,12 +39,12 @@ TEST(WidgetBundle, ControlsOnlyFromVersion26InTheirOrder) {
     EXPECT_TRUE(list({25, 9}).controls.empty());
     const auto modern = list({26, 0});
     EXPECT_EQ(modern.widgets, widgets);
-    EXPECT_EQ(modern.controls, (std::vector<QString>{"dev.kavro.control.capture",
-                                                     "dev.kavro.control.ask",
-                                                     "dev.kavro.control.focus"}));
+    EXPECT_EQ(modern.controls,
+              (std::vector<QString>{"dev.kavro.control.capture", "dev.kavro.control.ask",
+                                    "dev.kavro.control.focus"}));
     // Widgets come first, controls after them.
-    EXPECT_TRUE(std::holds_alternative<KavroWidgetConfiguration>(
-        KAVROWidgetBundle().body({26, 0})[2]));
+    EXPECT_TRUE(
+        std::holds_alternative<KavroWidgetConfiguration>(KAVROWidgetBundle().body({26, 0})[2]));
 }
 
 TEST(WidgetBundle, DeclarationsAreSmallAndMediumWithChineseGalleryTexts) {
@@ -66,9 +67,8 @@ TEST(WidgetBundle, DeclarationsAreSmallAndMediumWithChineseGalleryTexts) {
         const auto& widget = std::get<KavroWidgetConfiguration>(members[i]);
         EXPECT_EQ(widget.displayName, texts[i].first);
         EXPECT_EQ(widget.description, texts[i].second);
-        EXPECT_EQ(widget.supportedFamilies,
-                  (std::vector{widgetkit::WidgetFamily::systemSmall,
-                               widgetkit::WidgetFamily::systemMedium}));
+        EXPECT_EQ(widget.supportedFamilies, (std::vector{widgetkit::WidgetFamily::systemSmall,
+                                                         widgetkit::WidgetFamily::systemMedium}));
         EXPECT_TRUE(widget.provider);
         EXPECT_TRUE(widget.content);
     }

@@ -18,7 +18,7 @@ namespace {
 
 // Wraps a real intent to note the thread its perform() ran on.
 class Recording : public appintents::AppIntent {
-public:
+  public:
     explicit Recording(std::unique_ptr<appintents::AppIntent> inner) : inner_(std::move(inner)) {}
     QString typeName() const override { return inner_->typeName(); }
     QString title() const override { return inner_->title(); }
@@ -36,7 +36,7 @@ public:
     int performed = 0;
     int order = 0;
 
-private:
+  private:
     std::unique_ptr<appintents::AppIntent> inner_;
 };
 
@@ -48,8 +48,8 @@ struct RunResult {
 
 RunResult run(const QString& type, const QString& parameter = {}) {
     registerWidgetIntents();
-    auto intent = std::make_shared<Recording>(
-        appintents::IntentRegistry::shared().make(type, parameter));
+    auto intent =
+        std::make_shared<Recording>(appintents::IntentRegistry::shared().make(type, parameter));
     bool opened = false;
     bool openedAfterPerform = false;
     QEventLoop loop;
@@ -80,8 +80,8 @@ TEST(IntentThreads, EachIntentRunsWhereItAsks) {
     EXPECT_NE(habit.thread, main);
     EXPECT_FALSE(habit.opened);
 
-    for (const char* type : {"LaunchKavroFocusControlIntent", "LaunchKavroCaptureIntent",
-                             "LaunchKavroAskIntent"}) {
+    for (const char* type :
+         {"LaunchKavroFocusControlIntent", "LaunchKavroCaptureIntent", "LaunchKavroAskIntent"}) {
         const RunResult launch = run(type);
         EXPECT_EQ(launch.thread, main) << type;
         EXPECT_TRUE(launch.opened && launch.openedAfterPerform) << type;

@@ -16,7 +16,7 @@ namespace {
 using Destination = KavroExtensionPendingCapture::Destination;
 
 class CaptureQueueTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(home_.isValid());
         qputenv("XDG_DATA_HOME", home_.path().toUtf8());

@@ -34,7 +34,7 @@ void ensureApplication() {
 // Stands in for another application's provider: offers fixed types and answers every load from a
 // thread of its own after `delay`, recording what it was asked and where it answered.
 class FakeProvider : public ItemProvider {
-public:
+  public:
     FakeProvider(QStringList types, std::optional<ProviderItem> answer,
                  std::chrono::milliseconds delay = 5ms)
         : types_(std::move(types)), answer_(std::move(answer)), delay_(delay) {}
@@ -53,7 +53,7 @@ public:
     QStringList askedTypes;
     std::atomic<bool> answeredOffMainThread{false};
 
-private:
+  private:
     QStringList types_;
     std::optional<ProviderItem> answer_;
     std::chrono::milliseconds delay_;

@@ -25,19 +25,27 @@ namespace kavro {
 namespace {
 
 using testing::PageStyle;
-using testing::renderPage;
 using testing::RenderedLine;
+using testing::renderPage;
 using testing::Script;
 
-RenderedLine latin(const char* text) { return {QString::fromUtf8(text), Script::latin}; }
-RenderedLine simplified(const char* text) { return {QString::fromUtf8(text), Script::simplified}; }
+RenderedLine latin(const char* text) {
+    return {QString::fromUtf8(text), Script::latin};
+}
+RenderedLine simplified(const char* text) {
+    return {QString::fromUtf8(text), Script::simplified};
+}
 RenderedLine traditional(const char* text) {
     return {QString::fromUtf8(text), Script::traditional};
 }
 
-QString utf8(const char* text) { return QString::fromUtf8(text); }
+QString utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
 
-QString withoutSpaces(QString text) { return text.remove(QLatin1Char(' ')); }
+QString withoutSpaces(QString text) {
+    return text.remove(QLatin1Char(' '));
+}
 
 TEST(TextRecognitionTest, TwoWordsAroundABlankLineGiveTwoLinesAndOneMarker) {
     const QImage image = renderPage({latin("Budget"), latin(""), latin("Review")}, PageStyle{});
@@ -158,8 +166,9 @@ QImage drawScene(QSize size, QColor page, const std::vector<Piece>& pieces) {
 
 // A photograph of `image`: out of focus, with sensor noise, saved as a JPEG of quality 50.
 QImage photographed(const QImage& image) {
-    QImage photo = image.scaled(image.width() * 2 / 3, image.height() * 2 / 3, Qt::IgnoreAspectRatio,
-                                Qt::SmoothTransformation)
+    QImage photo = image
+                       .scaled(image.width() * 2 / 3, image.height() * 2 / 3, Qt::IgnoreAspectRatio,
+                               Qt::SmoothTransformation)
                        .scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                        .convertToFormat(QImage::Format_RGB32);
     quint32 state = 12345;
@@ -168,8 +177,9 @@ QImage photographed(const QImage& image) {
         for (int x = 0; x < photo.width(); ++x) {
             state = state * 1664525U + 1013904223U;
             const int n = static_cast<int>(state >> 28) - 8;
-            row[x] = qRgb(std::clamp(qRed(row[x]) + n, 0, 255), std::clamp(qGreen(row[x]) + n, 0, 255),
-                          std::clamp(qBlue(row[x]) + n, 0, 255));
+            row[x] =
+                qRgb(std::clamp(qRed(row[x]) + n, 0, 255), std::clamp(qGreen(row[x]) + n, 0, 255),
+                     std::clamp(qBlue(row[x]) + n, 0, 255));
         }
     }
     QBuffer buffer;
@@ -193,8 +203,20 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
     const std::vector<SceneCase> cases = {
         {"white text in blue bubbles on a dark window",
          drawScene({460, 150}, QColor(0x1c, 0x1c, 0x1e),
-                   {{utf8("明天上午十点开会"), {204, 24}, 16, Qt::white, {}, {190, 12, 150, 44}, QColor(0x0a, 0x84, 0xff)},
-                    {utf8("好的，没问题"), {34, 88}, 16, Qt::white, {}, {20, 76, 126, 44}, QColor(0x3a, 0x3a, 0x3c)}}),
+                   {{utf8("明天上午十点开会"),
+                     {204, 24},
+                     16,
+                     Qt::white,
+                     {},
+                     {190, 12, 150, 44},
+                     QColor(0x0a, 0x84, 0xff)},
+                    {utf8("好的，没问题"),
+                     {34, 88},
+                     16,
+                     Qt::white,
+                     {},
+                     {20, 76, 126, 44},
+                     QColor(0x3a, 0x3a, 0x3c)}}),
          {utf8("明天上午十点开会"), utf8("好的，没问题")}},
         {"a form row with a wide gap between label and value",
          drawScene({640, 60}, Qt::white,
@@ -207,9 +229,17 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                     {utf8("會議紀要已經整理好了"), {20, 88}, 44, ink, tc}}),
          {utf8("我們下週一再確認"), utf8("會議紀要已經整理好了")}},
         {"large bold Traditional on a dark page: 週, not the shared form 周",
-         drawScene({760, 200}, QColor(0x21, 0x23, 0x2b),
-                   {{utf8("我們下週一再確認一下細節"), {30, 22}, 50, QColor(0xe5, 0xe5, 0xea), tc, {}, {}, true},
-                    {utf8("檢查服務器日誌"), {30, 102}, 50, QColor(0xe5, 0xe5, 0xea), tc, {}, {}, true}}),
+         drawScene(
+             {760, 200}, QColor(0x21, 0x23, 0x2b),
+             {{utf8("我們下週一再確認一下細節"),
+               {30, 22},
+               50,
+               QColor(0xe5, 0xe5, 0xea),
+               tc,
+               {},
+               {},
+               true},
+              {utf8("檢查服務器日誌"), {30, 102}, 50, QColor(0xe5, 0xe5, 0xea), tc, {}, {}, true}}),
          {utf8("我們下週一再確認一下細節"), utf8("檢查服務器日誌")}},
         {"a Song-style numbered list",
          drawScene({360, 130}, Qt::white,
@@ -226,18 +256,58 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
         {"low-contrast grey on grey, dark on yellow",
          drawScene({420, 130}, QColor(0x3a, 0x3a, 0x3a),
                    {{utf8("Storage almost full"), {20, 16}, 18, QColor(0x8e, 0x8e, 0x8e), latin},
-                    {utf8("请在周五之前提交报告"), {32, 80}, 18, ink, {}, {20, 68, 220, 48}, QColor(0xff, 0xd6, 0x0a)}}),
+                    {utf8("请在周五之前提交报告"),
+                     {32, 80},
+                     18,
+                     ink,
+                     {},
+                     {20, 68, 220, 48},
+                     QColor(0xff, 0xd6, 0x0a)}}),
          {utf8("Storage almost full"), utf8("请在周五之前提交报告")}},
         {"badges: light text on a round and a pill fill, grey on a grey pill",
          drawScene({300, 60}, QColor(0xf2, 0xf2, 0xf7),
-                   {{utf8("99+"), {30, 21}, 12, Qt::white, latin, {22, 16, 34, 26}, QColor(0xff, 0x3b, 0x30), true},
-                    {utf8("v2.4"), {126, 21}, 12, Qt::white, latin, {116, 16, 46, 26}, QColor(0x34, 0xa8, 0x53), true},
-                    {utf8("73"), {232, 21}, 12, QColor(0x8e, 0x8e, 0x93), latin, {224, 16, 32, 26}, QColor(0xdc, 0xdc, 0xe0), true}}),
+                   {{utf8("99+"),
+                     {30, 21},
+                     12,
+                     Qt::white,
+                     latin,
+                     {22, 16, 34, 26},
+                     QColor(0xff, 0x3b, 0x30),
+                     true},
+                    {utf8("v2.4"),
+                     {126, 21},
+                     12,
+                     Qt::white,
+                     latin,
+                     {116, 16, 46, 26},
+                     QColor(0x34, 0xa8, 0x53),
+                     true},
+                    {utf8("73"),
+                     {232, 21},
+                     12,
+                     QColor(0x8e, 0x8e, 0x93),
+                     latin,
+                     {224, 16, 32, 26},
+                     QColor(0xdc, 0xdc, 0xe0),
+                     true}}),
          {utf8("99+ v2.4 73")}},
         {"light chips on a dark page: dark text on a pale grey and on a white pill",
          drawScene({300, 60}, QColor(0x1c, 0x1c, 0x1e),
-                   {{utf8("v5.4"), {27, 20}, 12, QColor(0x1c, 0x1c, 0x1e), latin, {22, 15, 34, 25}, QColor(0xe5, 0xe5, 0xea), true},
-                    {utf8("已完成"), {130, 20}, 12, QColor(0x1c, 0x1c, 0x1e), {}, {122, 15, 52, 25}, Qt::white}}),
+                   {{utf8("v5.4"),
+                     {27, 20},
+                     12,
+                     QColor(0x1c, 0x1c, 0x1e),
+                     latin,
+                     {22, 15, 34, 25},
+                     QColor(0xe5, 0xe5, 0xea),
+                     true},
+                    {utf8("已完成"),
+                     {130, 20},
+                     12,
+                     QColor(0x1c, 0x1c, 0x1e),
+                     {},
+                     {122, 15, 52, 25},
+                     Qt::white}}),
          {utf8("v5.4 已完成")}},
         {"a selection highlight over part of a line",
          drawScene({420, 60}, QColor(0xf4, 0xf4, 0xf6),
@@ -257,8 +327,22 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
          {utf8("（一）複習英語單詞"), utf8("時間：07:05"), utf8("11:35 — 下載完成")}},
         {"checkboxes and avatars ahead of their labels; 〇 inside a date",
          drawScene({420, 150}, Qt::white,
-                   {{utf8("明天上午十点开会"), {46, 12}, 16, ink, {}, {20, 14, 16, 16}, QColor(0x8e, 0x8e, 0x93), false, true},
-                    {utf8("Review pull requests"), {56, 54}, 16, ink, latin, {20, 50, 26, 26}, QColor(0x34, 0xa8, 0x53)},
+                   {{utf8("明天上午十点开会"),
+                     {46, 12},
+                     16,
+                     ink,
+                     {},
+                     {20, 14, 16, 16},
+                     QColor(0x8e, 0x8e, 0x93),
+                     false,
+                     true},
+                    {utf8("Review pull requests"),
+                     {56, 54},
+                     16,
+                     ink,
+                     latin,
+                     {20, 50, 26, 26},
+                     QColor(0x34, 0xa8, 0x53)},
                     {utf8("二〇二六年十二月"), {20, 104}, 18, ink}}),
          {utf8("明天上午十点开会"), utf8("Review pull requests"), utf8("二〇二六年十二月")}},
         {"lines beside a long rule: a divider or the edge of a panel",
@@ -277,18 +361,19 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
     for (const SceneCase& c : cases) {
         const auto block = runTextRecognition(c.image);
         ASSERT_TRUE(block.has_value()) << c.name;
-        EXPECT_EQ(withoutSpaces(*block), withoutSpaces(QStringLiteral("[OCR] ") + c.expected.join(QLatin1Char('\n'))))
+        EXPECT_EQ(withoutSpaces(*block),
+                  withoutSpaces(QStringLiteral("[OCR] ") + c.expected.join(QLatin1Char('\n'))))
             << c.name;
         EXPECT_FALSE(testing::hasSpaceBetweenIdeographs(*block)) << c.name;
     }
 }
 
 TEST(TextRecognitionTest, EmptySpaceAndShapesGiveNothing) {
-    const QImage shapes = drawScene(
-        {600, 300}, QColor(0x1c, 0x1c, 0x1e),
-        {{{}, {}, 0, {}, {}, {20, 20, 200, 44}, QColor(0x0a, 0x84, 0xff)},
-         {{}, {}, 0, {}, {}, {300, 40, 260, 120}, QColor(0xe5, 0xe5, 0xea)},
-         {{}, {}, 0, {}, {}, {40, 200, 30, 30}, QColor(0x34, 0xa8, 0x53)}});
+    const QImage shapes =
+        drawScene({600, 300}, QColor(0x1c, 0x1c, 0x1e),
+                  {{{}, {}, 0, {}, {}, {20, 20, 200, 44}, QColor(0x0a, 0x84, 0xff)},
+                   {{}, {}, 0, {}, {}, {300, 40, 260, 120}, QColor(0xe5, 0xe5, 0xea)},
+                   {{}, {}, 0, {}, {}, {40, 200, 30, 30}, QColor(0x34, 0xa8, 0x53)}});
     EXPECT_EQ(runTextRecognition(shapes), std::nullopt);
 }
 
@@ -317,7 +402,8 @@ TEST(ImageDecodingLimitTest, LargePicturesAreDecodedScaledDownToThePixelLimit) {
         const char* format;
         QSize size;
     };
-    for (const Case& c : {Case{"PNG", {8000, 8000}}, Case{"JPG", {8000, 6000}}, Case{"PNG", {1080, 20000}}}) {
+    for (const Case& c :
+         {Case{"PNG", {8000, 8000}}, Case{"JPG", {8000, 6000}}, Case{"PNG", {1080, 20000}}}) {
         QImage source(c.size, QImage::Format_Grayscale8);
         source.fill(180);
         QByteArray bytes;
@@ -327,11 +413,14 @@ TEST(ImageDecodingLimitTest, LargePicturesAreDecodedScaledDownToThePixelLimit) {
         source = QImage();
         const auto decoded = appkit::decodeImage(bytes);
         ASSERT_TRUE(decoded.has_value()) << c.format;
-        EXPECT_LE(static_cast<qint64>(decoded->width()) * decoded->height(), appkit::maxDecodedPixels) << c.format;
+        EXPECT_LE(static_cast<qint64>(decoded->width()) * decoded->height(),
+                  appkit::maxDecodedPixels)
+            << c.format;
         EXPECT_NEAR(static_cast<double>(decoded->width()) / decoded->height(),
                     static_cast<double>(c.size.width()) / c.size.height(), 0.01)
             << c.format;
-        EXPECT_NEAR(qGray(decoded->pixel(decoded->width() / 2, decoded->height() / 2)), 180, 2) << c.format;
+        EXPECT_NEAR(qGray(decoded->pixel(decoded->width() / 2, decoded->height() / 2)), 180, 2)
+            << c.format;
     }
 }
 
@@ -474,8 +563,8 @@ TEST(PageImageTest, ScaleBringsTheMedianLineTo32PixelsWithinLimits) {
         double scale;
     };
     const std::vector<Case> cases = {
-        {{}, 1.0},       {{32}, 1.0},       {{16, 14, 90}, 2.0}, {{64, 64, 10}, 0.5},
-        {{200}, 0.5},    {{4}, 4.0},        {{0}, 4.0},          {{20, 40}, 0.8},
+        {{}, 1.0},    {{32}, 1.0}, {{16, 14, 90}, 2.0}, {{64, 64, 10}, 0.5},
+        {{200}, 0.5}, {{4}, 4.0},  {{0}, 4.0},          {{20, 40}, 0.8},
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(vision::detail::scaleForLineHeights(c.heights), c.scale)

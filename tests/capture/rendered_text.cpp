@@ -11,12 +11,12 @@ namespace {
 
 QString fontFamily(Script script) {
     switch (script) {
-    case Script::simplified:
-        return QStringLiteral("Noto Sans CJK SC");
-    case Script::traditional:
-        return QStringLiteral("Noto Sans CJK TC");
-    case Script::latin:
-        break;
+        case Script::simplified:
+            return QStringLiteral("Noto Sans CJK SC");
+        case Script::traditional:
+            return QStringLiteral("Noto Sans CJK TC");
+        case Script::latin:
+            break;
     }
     return QStringLiteral("Noto Sans");
 }
@@ -43,31 +43,49 @@ std::u32string withoutWhiteSpace(const QString& text) {
     return out;
 }
 
-RenderedLine sim(const char* text) { return {QString::fromUtf8(text), Script::simplified}; }
-RenderedLine tra(const char* text) { return {QString::fromUtf8(text), Script::traditional}; }
-RenderedLine eng(const char* text) { return {QString::fromUtf8(text), Script::latin}; }
+RenderedLine sim(const char* text) {
+    return {QString::fromUtf8(text), Script::simplified};
+}
+RenderedLine tra(const char* text) {
+    return {QString::fromUtf8(text), Script::traditional};
+}
+RenderedLine eng(const char* text) {
+    return {QString::fromUtf8(text), Script::latin};
+}
 
 // The same sentences in both scripts, so a script swap shows up as errors on either side.
 const std::vector<RenderedLine>& simplifiedLines() {
     static const std::vector<RenderedLine> lines = {
-        sim("今天下午三点在会议室讨论项目进度"), sim("请记得把报告发给经理审阅"),
-        sim("这个周末我们一起去图书馆学习"),     sim("天气预报说明天会下雨，出门带伞"),
-        sim("购买机票之前先确认护照有效期"),     sim("银行账户余额不足，请及时充值"),
-        sim("学习新语言需要长期坚持"),           sim("网络连接不稳定，请稍后再试"),
-        sim("体检报告显示一切正常"),             sim("周五之前完成设计稿的修改"),
-        sim("记录每天的习惯和专注时间"),         sim("这本书的内容非常丰富"),
+        sim("今天下午三点在会议室讨论项目进度"),
+        sim("请记得把报告发给经理审阅"),
+        sim("这个周末我们一起去图书馆学习"),
+        sim("天气预报说明天会下雨，出门带伞"),
+        sim("购买机票之前先确认护照有效期"),
+        sim("银行账户余额不足，请及时充值"),
+        sim("学习新语言需要长期坚持"),
+        sim("网络连接不稳定，请稍后再试"),
+        sim("体检报告显示一切正常"),
+        sim("周五之前完成设计稿的修改"),
+        sim("记录每天的习惯和专注时间"),
+        sim("这本书的内容非常丰富"),
     };
     return lines;
 }
 
 const std::vector<RenderedLine>& traditionalLines() {
     static const std::vector<RenderedLine> lines = {
-        tra("今天下午三點在會議室討論項目進度"), tra("請記得把報告發給經理審閱"),
-        tra("這個週末我們一起去圖書館學習"),     tra("天氣預報說明天會下雨，出門帶傘"),
-        tra("購買機票之前先確認護照有效期"),     tra("銀行賬戶餘額不足，請及時充值"),
-        tra("學習新語言需要長期堅持"),           tra("網絡連接不穩定，請稍後再試"),
-        tra("體檢報告顯示一切正常"),             tra("週五之前完成設計稿的修改"),
-        tra("記錄每天的習慣和專注時間"),         tra("這本書的內容非常豐富"),
+        tra("今天下午三點在會議室討論項目進度"),
+        tra("請記得把報告發給經理審閱"),
+        tra("這個週末我們一起去圖書館學習"),
+        tra("天氣預報說明天會下雨，出門帶傘"),
+        tra("購買機票之前先確認護照有效期"),
+        tra("銀行賬戶餘額不足，請及時充值"),
+        tra("學習新語言需要長期堅持"),
+        tra("網絡連接不穩定，請稍後再試"),
+        tra("體檢報告顯示一切正常"),
+        tra("週五之前完成設計稿的修改"),
+        tra("記錄每天的習慣和專注時間"),
+        tra("這本書的內容非常豐富"),
     };
     return lines;
 }
@@ -90,7 +108,7 @@ const std::vector<RenderedLine>& mixedLines() {
     static const std::vector<RenderedLine> lines = {
         sim("下午 3 点与 Alice 开会讨论 Q3 计划"), sim("请打开 Settings 然后选择 Privacy"),
         sim("新版本 Version 2.4 已经发布"),        sim("把 PDF 文件发送到 team@example.com"),
-        sim("明天上午 10:30 提交 Weekly Report"), sim("使用 Python 处理数据"),
+        sim("明天上午 10:30 提交 Weekly Report"),  sim("使用 Python 处理数据"),
         tra("下午 3 點與 Alice 開會討論 Q3 計劃"), tra("請打開 Settings 然後選擇 Privacy"),
         tra("新版本 Version 2.4 已經發佈"),        tra("明天上午 10:30 提交 Weekly Report"),
     };
@@ -129,16 +147,16 @@ QImage renderPage(const std::vector<RenderedLine>& lines, const PageStyle& style
     int width = style.width;
     if (width == 0) {
         for (const auto& line : lines) {
-            width = std::max(width, QFontMetrics(fontFor(line.script, style.pointSize))
-                                        .horizontalAdvance(line.text));
+            width = std::max(
+                width,
+                QFontMetrics(fontFor(line.script, style.pointSize)).horizontalAdvance(line.text));
         }
         width += 2 * margin;
     }
-    const int height = style.height > 0 ? style.height
-                                         : 2 * margin + lineHeight * static_cast<int>(lines.size());
+    const int height =
+        style.height > 0 ? style.height : 2 * margin + lineHeight * static_cast<int>(lines.size());
 
-    QImage image(qRound(width * style.scale), qRound(height * style.scale),
-                 QImage::Format_RGB32);
+    QImage image(qRound(width * style.scale), qRound(height * style.scale), QImage::Format_RGB32);
     const QColor background = style.dark ? QColor(0x1e, 0x1e, 0x20) : QColor(0xff, 0xff, 0xff);
     const QColor foreground = style.dark ? QColor(0xe8, 0xe8, 0xea) : QColor(0x1d, 0x1d, 0x1f);
     image.fill(background);
@@ -197,9 +215,9 @@ std::vector<SamplePage> qualitySamplePages() {
 SamplePage screenshotPage(bool dark) {
     auto lines = interleave({take(simplifiedLines(), 0, 6), take(englishLines(), 0, 6),
                              take(mixedLines(), 0, 6), take(traditionalLines(), 0, 2)});
-    return SamplePage{dark ? QStringLiteral("screenshot-1080p-dark")
-                           : QStringLiteral("screenshot-1080p-light"),
-                      std::move(lines), PageStyle{16, 1, dark, 1920, 1080}};
+    return SamplePage{
+        dark ? QStringLiteral("screenshot-1080p-dark") : QStringLiteral("screenshot-1080p-light"),
+        std::move(lines), PageStyle{16, 1, dark, 1920, 1080}};
 }
 
 double characterErrorRate(const QString& expected, const QString& actual) {

@@ -20,10 +20,10 @@ TEST(Trimming, RemovesExactlyTheListedCharactersFromBothEnds) {
         {QStringLiteral("  hello\n"), QStringLiteral("hello")},
         {QStringLiteral("\t\u000B\u000C\r\u0085word\u2028\u2029"), QStringLiteral("word")},
         {QStringLiteral("\u3000全角\u00A0"), QStringLiteral("全角")},  // ideographic, no-break
-        {QStringLiteral("a  b"), QStringLiteral("a  b")},                // inner space stays
+        {QStringLiteral("a  b"), QStringLiteral("a  b")},              // inner space stays
         {QStringLiteral(" \n \t "), QString()},
         {QStringLiteral("\u200Bzero"), QStringLiteral("\u200Bzero")},  // format char, not Z
-        {QStringLiteral("😀 "), QStringLiteral("😀")},                  // surrogates stay whole
+        {QStringLiteral("😀 "), QStringLiteral("😀")},                   // surrogates stay whole
     };
     for (const auto& c : cases) {
         EXPECT_EQ(foundation::trimmed(c.input), c.expected) << c.input.toStdString();
@@ -43,7 +43,8 @@ TEST(Iso8601, ReadsWholeSecondsWithZoneOnly) {
          {u"2025-01-31T08:00:00.250Z", u"2025-01-31T08:00:00", u"2025-01-31 08:00:00Z",
           u"2025-02-30T08:00:00Z", u"2025-01-31T24:00:00Z", u"2025-01-31T08:00:00+0800",
           u"2025-01-31T08:00Z", u"2025-01-31", u"", u"２025-01-31T08:00:00Z"}) {
-        EXPECT_FALSE(foundation::parseInternetDateTime(bad)) << QString::fromUtf16(bad).toStdString();
+        EXPECT_FALSE(foundation::parseInternetDateTime(bad))
+            << QString::fromUtf16(bad).toStdString();
     }
 }
 
@@ -55,7 +56,7 @@ TEST(Iso8601, WritesUtcWholeSeconds) {
 }
 
 class KeyValueDomainTest : public ::testing::Test {
-protected:
+  protected:
     test::TemporaryStore store;
     foundation::KeyValueDomain domain{store.root() / "d" / "e" / "defaults.sqlite3"};
 };

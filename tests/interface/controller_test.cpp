@@ -18,10 +18,10 @@ namespace kavro {
 // request and the queue when the link was opened.
 class LinkRecorder : public QObject {
     Q_OBJECT
-public:
+  public:
     std::function<void(const QUrl&)> onOpen;
 
-public slots:
+  public slots:
     void open(const QUrl& url) { onOpen(url); }
 };
 
@@ -37,14 +37,14 @@ std::vector<KavroExtensionPendingCapture> storedQueue() {
 
 std::shared_ptr<ExtensionContext> sharingText(const QString& text) {
     appkit::ExtensionItem item;
-    item.attachments = std::vector<std::shared_ptr<appkit::ItemProvider>>{
-        appkit::ItemProvider::withItem(appkit::ProviderItem(text),
-                                       QString::fromLatin1(appkit::UTType::utf8PlainText))};
+    item.attachments =
+        std::vector<std::shared_ptr<appkit::ItemProvider>>{appkit::ItemProvider::withItem(
+            appkit::ProviderItem(text), QString::fromLatin1(appkit::UTType::utf8PlainText))};
     return std::make_shared<ExtensionContext>(std::vector<appkit::InputItem>{item});
 }
 
 class ControllerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         store.provision();
         appkit::Workspace::shared().setHandler(QStringLiteral("kavro"), [this](const QUrl& url) {
@@ -58,7 +58,9 @@ protected:
             openWhileRequestOpen = context->state() == ExtensionContext::State::open;
         };
     }
-    void TearDown() override { appkit::Workspace::shared().setHandler(QStringLiteral("kavro"), {}); }
+    void TearDown() override {
+        appkit::Workspace::shared().setHandler(QStringLiteral("kavro"), {});
+    }
 
     // A controller serving `request`, with its view loaded and the extraction finished.
     void start(std::shared_ptr<ExtensionContext> request, bool waitForExtraction = true) {
@@ -106,8 +108,8 @@ TEST_F(ControllerTest, BothInitialisersStartWithAFreshModel) {
         EXPECT_EQ(made->nibName(), QStringLiteral("Share"));
     }
     EXPECT_NE(fromNib->payloadModel, fromArchive->payloadModel);
-    EXPECT_THROW(KavroShareViewController(appkit::Coder({{QString::fromLatin1(appkit::nibNameKey),
-                                                           QVariant(42)}})),
+    EXPECT_THROW(KavroShareViewController(
+                     appkit::Coder({{QString::fromLatin1(appkit::nibNameKey), QVariant(42)}})),
                  appkit::DecodingError);
 }
 
@@ -124,10 +126,10 @@ TEST_F(ControllerTest, TheComposerFillsThe440By340RootAndShowsTheExtractedNote) 
 
 // Notes whether the composer has been painted yet.
 class PaintWatch : public QObject {
-public:
+  public:
     std::atomic<bool> painted = false;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint &&
             watched->objectName() == QLatin1StringView("composer")) {

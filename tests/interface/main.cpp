@@ -1,5 +1,5 @@
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 // Widgets need a QApplication for the whole run; tests use the offscreen platform (set by CTest).
 int main(int argc, char** argv) {

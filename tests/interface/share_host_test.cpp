@@ -5,13 +5,13 @@
 #include "tests/interface/interface_support.h"
 #include "tests/support/store_fixture.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 namespace kavro {
 namespace {
@@ -136,14 +136,13 @@ TEST(ShareWindowTest, ShowsTheComposerAtItsSizeAndCompletesOnCommit) {
     test::publishLanguage(true);
     QSize size;
     QString title;
-    const int status =
-        runWindowAnd(parsed({"--text", "from the window"}), [&](QWidget& window) {
-            size = window.size();
-            title = window.windowTitle();
-            auto* commit = window.findChild<QAbstractButton*>(QStringLiteral("commitButton"));
-            ASSERT_TRUE(test::waitUntil([&] { return commit->isEnabled(); }));
-            commit->click();
-        });
+    const int status = runWindowAnd(parsed({"--text", "from the window"}), [&](QWidget& window) {
+        size = window.size();
+        title = window.windowTitle();
+        auto* commit = window.findChild<QAbstractButton*>(QStringLiteral("commitButton"));
+        ASSERT_TRUE(test::waitUntil([&] { return commit->isEnabled(); }));
+        commit->click();
+    });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(size, QSize(440, 340));
     EXPECT_EQ(title, QStringLiteral("Capture to KAVRO"));
@@ -153,8 +152,8 @@ TEST(ShareWindowTest, ShowsTheComposerAtItsSizeAndCompletesOnCommit) {
 
 TEST(ShareWindowTest, ClosingTheWindowCancels) {
     test::TemporaryStore store;
-    const int status = runWindowAnd(parsed({"--text", "never sent"}),
-                                    [](QWidget& window) { window.close(); });
+    const int status =
+        runWindowAnd(parsed({"--text", "never sent"}), [](QWidget& window) { window.close(); });
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(storedQueue().empty());
 }

@@ -17,7 +17,7 @@ namespace {
 const QString key = QStringLiteral("kavro_ext_completed_task_ids_v1");
 
 class SharedStoreTest : public ::testing::Test {
-protected:
+  protected:
     test::TemporaryStore store;
     foundation::KeyValueDomain privateDomain = KavroSharedStore::standardDefaults();
 };
@@ -117,8 +117,8 @@ TEST_F(SharedStoreTest, PendingDeepLinkIsTrimmedAndNeverReloads) {
 
 TEST_F(SharedStoreTest, FocusMinutesAreClampedAndAlwaysReload) {
     const QString minutesKey = QString::fromLatin1(KavroSharedStore::requestedFocusMinutesKey);
-    const std::pair<qint64, const char*> cases[] = {
-        {0, "5"}, {500, "180"}, {25, "25"}, {-40, "5"}, {5, "5"}, {180, "180"}};
+    const std::pair<qint64, const char*> cases[] = {{0, "5"},   {500, "180"}, {25, "25"},
+                                                    {-40, "5"}, {5, "5"},     {180, "180"}};
     for (const auto& [minutes, stored] : cases) {
         const int before = widgetkit::WidgetCenter::shared().requestCount();
         EXPECT_TRUE(KavroSharedStore::writeRequestedFocusMinutes(minutes));

@@ -1,5 +1,5 @@
-#include "platform/foundation/iso8601.h"
 #include "shared/snapshot.h"
+#include "platform/foundation/iso8601.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,8 @@ TEST(SnapshotDecoding, FollowsTheReadingRules) {
         {"complete", {}, true},
         {"optional lists null", R"("scheduledEventsToday": null, "habitsSummary": null)", true},
         {"unknown keys", R"("version": 2, "topTasks": [{"id": "a", "title": "", "project": "",
-            "dueText": "", "isHighPriority": false, "colour": "red"}])", true},
+            "dueText": "", "isHighPriority": false, "colour": "red"}])",
+         true},
         {"negative count", R"("activeCount": -3)", true},
         {"offset timestamp", R"("updatedAt": "2025-01-31T16:00:00+08:00")", true},
         {"int64 max", R"("focusMinutesToday": 9223372036854775807)", true},
@@ -63,7 +64,8 @@ TEST(SnapshotDecoding, FollowsTheReadingRules) {
         {"required null", R"("activeCount": null)", false},
         {"topTasks null", R"("topTasks": null)", false},
         {"habit missing streak", R"("habitsSummary": [{"id": "h", "title": "t",
-            "isCompletedToday": true}])", false},
+            "isCompletedToday": true}])",
+         false},
         {"schedule row not an object", R"("scheduledEventsToday": [1])", false},
         {"list not an array", R"("habitsSummary": {})", false},
     };
@@ -84,8 +86,8 @@ TEST(SnapshotDecoding, ReadsValuesAsTheyCome) {
     ASSERT_TRUE(s);
     EXPECT_TRUE(s->scheduledEventsToday.empty());
     EXPECT_TRUE(s->habitsSummary.empty());
-    EXPECT_EQ(s->topTasks, (std::vector<KavroWidgetTaskPreview>{
-                               {"t1", "Write", "P", "Today", true}}));
+    EXPECT_EQ(s->topTasks,
+              (std::vector<KavroWidgetTaskPreview>{{"t1", "Write", "P", "Today", true}}));
     EXPECT_EQ(s->updatedAt, *foundation::parseInternetDateTime(u"2025-01-31T08:00:00Z"));
 
     const auto extremes = decode(document(
@@ -120,7 +122,8 @@ TEST(SnapshotValue, EmptyEqualityAndHashing) {
     EXPECT_EQ(empty.updatedAt, foundation::distantPast());
     EXPECT_FALSE(empty.isEnglish);
     EXPECT_EQ(empty.activeCount + empty.highPriorityCount + empty.focusMinutesToday +
-                  empty.focusSessionsToday, 0);
+                  empty.focusSessionsToday,
+              0);
     EXPECT_TRUE(empty.topTasks.empty() && empty.scheduledEventsToday.empty() &&
                 empty.habitsSummary.empty());
     EXPECT_EQ(empty, KavroWidgetSnapshot::empty());

@@ -12,7 +12,7 @@ namespace kavro::test {
 // Points XDG_DATA_HOME at a fresh directory for the life of the object, so every test sees an
 // empty store; `provision()` makes the group container as the host app would.
 class TemporaryStore {
-public:
+  public:
     TemporaryStore() {
         if (const char* old = std::getenv("XDG_DATA_HOME")) {
             previous_ = old;
@@ -46,7 +46,7 @@ public:
             "defaults.sqlite3");
     }
 
-private:
+  private:
     QTemporaryDir dir_;
     std::string previous_;
     bool hadPrevious_ = false;

@@ -11,7 +11,7 @@ using namespace kavro;
 namespace {
 
 class ProviderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { store.provision(); }
 
     KavroWidgetEntry snapshotEntry() const {

@@ -35,21 +35,24 @@ appintents::IntentResult LaunchKavroAskIntent::perform() {
 }
 
 widgetkit::StaticControlConfiguration KavroStartFocusControl::body() const {
-    return {kindWithSuffix(".control.focus"), QStringLiteral("开启深度专注"),
+    return {kindWithSuffix(".control.focus"),
+            QStringLiteral("开启深度专注"),
             QStringLiteral("一键进入 KAVRO 工作台专注计时与白噪音引擎。"),
             {QStringLiteral("专注 25m"), QStringLiteral("timer"),
              LaunchKavroFocusControlIntent().typeName()}};
 }
 
 widgetkit::StaticControlConfiguration KavroQuickCaptureControl::body() const {
-    return {kindWithSuffix(".control.capture"), QStringLiteral("KAVRO 快速捕获"),
+    return {kindWithSuffix(".control.capture"),
+            QStringLiteral("KAVRO 快速捕获"),
             QStringLiteral("从控制中心或锁屏按钮一键记录灵感至收集箱。"),
             {QStringLiteral("KAVRO 捕获"), QStringLiteral("plus.bubble.fill"),
              LaunchKavroCaptureIntent().typeName()}};
 }
 
 widgetkit::StaticControlConfiguration KavroAskControl::body() const {
-    return {kindWithSuffix(".control.ask"), QStringLiteral("KAVRO AI 问询"),
+    return {kindWithSuffix(".control.ask"),
+            QStringLiteral("KAVRO AI 问询"),
             QStringLiteral("从控制中心或锁屏直接唤起 KAVRO 智能问询。"),
             {QStringLiteral("问询 KAVRO"), QStringLiteral("sparkles"),
              LaunchKavroAskIntent().typeName()}};

@@ -8,7 +8,7 @@ namespace kavro {
 // Launch intents leave a request for the host app in the store; the host app is opened after
 // perform() because each of them opens the app when run. All run on the main actor.
 class KavroLaunchIntent : public appintents::AppIntent {
-public:
+  public:
     bool openAppWhenRun() const override { return true; }
     appintents::ExecutionContext executionContext() const override {
         return appintents::ExecutionContext::mainActor;
@@ -16,7 +16,7 @@ public:
 };
 
 class LaunchKavroFocusControlIntent : public KavroLaunchIntent {
-public:
+  public:
     QString typeName() const override { return QStringLiteral("LaunchKavroFocusControlIntent"); }
     QString title() const override { return QStringLiteral("开启 KAVRO 25 分钟专注"); }
     appintents::IntentResult perform() override;
@@ -24,21 +24,21 @@ public:
 
 // Capture and ask bring the app to the foreground at once.
 class KavroForegroundLaunchIntent : public KavroLaunchIntent {
-public:
+  public:
     appintents::IntentModes supportedModes() const override {
         return appintents::IntentMode::foreground | appintents::IntentMode::immediate;
     }
 };
 
 class LaunchKavroCaptureIntent : public KavroForegroundLaunchIntent {
-public:
+  public:
     QString typeName() const override { return QStringLiteral("LaunchKavroCaptureIntent"); }
     QString title() const override { return QStringLiteral("打开 KAVRO 快速捕获"); }
     appintents::IntentResult perform() override;
 };
 
 class LaunchKavroAskIntent : public KavroForegroundLaunchIntent {
-public:
+  public:
     QString typeName() const override { return QStringLiteral("LaunchKavroAskIntent"); }
     QString title() const override { return QStringLiteral("打开 KAVRO AI 问询"); }
     appintents::IntentResult perform() override;

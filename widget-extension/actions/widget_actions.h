@@ -26,7 +26,7 @@ KavroSharedStore::StoreResult recordTaskCompletion(KavroSharedStore::Edit& edit,
 KavroSharedStore::StoreResult recordHabitToggle(KavroSharedStore::Edit& edit, const QString& id);
 
 class CompleteWidgetTaskIntent : public appintents::AppIntent {
-public:
+  public:
     CompleteWidgetTaskIntent() = default;
     explicit CompleteWidgetTaskIntent(QString taskID) : taskID(std::move(taskID)) {}
 
@@ -45,7 +45,7 @@ public:
 };
 
 class ToggleWidgetHabitIntent : public appintents::AppIntent {
-public:
+  public:
     ToggleWidgetHabitIntent() = default;
     explicit ToggleWidgetHabitIntent(QString habitID) : habitID(std::move(habitID)) {}
 

@@ -17,7 +17,7 @@ struct KavroWidgetEntry {
 
 // The timeline provider of all three widgets. Holds no state and never writes the store.
 class KavroSnapshotTimelineProvider : public widgetkit::TimelineProvider<KavroWidgetEntry> {
-public:
+  public:
     // The sample, now; touches nothing.
     KavroWidgetEntry placeholder(const widgetkit::TimelineProviderContext& context) const override;
     // The stored snapshot, or the sample when nothing usable is stored.
@@ -25,9 +25,9 @@ public:
                      const std::function<void(KavroWidgetEntry)>& completion) const override;
     // One entry with the stored snapshot (the empty one when nothing usable is stored),
     // reloaded 15 minutes later.
-    void getTimeline(
-        const widgetkit::TimelineProviderContext& context,
-        const std::function<void(widgetkit::Timeline<KavroWidgetEntry>)>& completion) const override;
+    void getTimeline(const widgetkit::TimelineProviderContext& context,
+                     const std::function<void(widgetkit::Timeline<KavroWidgetEntry>)>& completion)
+        const override;
 };
 
 }  // namespace kavro

@@ -47,10 +47,12 @@ ui::Element widgetContent(KavroWidgetKind kind, widgetkit::WidgetFamily family,
                           const KavroWidgetEntry& entry) {
     // The declarations decide what each widget shows (and where its card comes from).
     switch (kind) {
-        case KavroWidgetKind::tasks: return KavroTasksFocusWidget().body().content(entry, family);
+        case KavroWidgetKind::tasks:
+            return KavroTasksFocusWidget().body().content(entry, family);
         case KavroWidgetKind::schedule:
             return KavroTodayScheduleWidget().body().content(entry, family);
-        case KavroWidgetKind::habits: return KavroHabitsWidget().body().content(entry, family);
+        case KavroWidgetKind::habits:
+            return KavroHabitsWidget().body().content(entry, family);
     }
     return KavroTodayScheduleWidget().body().content(entry, family);
 }
