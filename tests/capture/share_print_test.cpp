@@ -2,6 +2,7 @@
 #include "hosts/share/request_builder.h"
 #include "platform/appkit/uttype.h"
 #include "tests/capture/rendered_text.h"
+#include "tests/support/programs.h"
 
 #include <gtest/gtest.h>
 #include <QBuffer>
@@ -33,19 +34,14 @@ struct ShareRun {
 // Runs kavro-share with `input` on its standard input and, when given, a store of its own.
 ShareRun runShare(const QStringList& arguments, const QByteArray& input = {},
                   const QString& dataHome = {}) {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!dataHome.isEmpty()) {
         environment.insert("XDG_DATA_HOME", dataHome);
     }
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KAVRO_SHARE_BINARY), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(60'000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    const test::ProgramResult run = test::runProgram(QStringLiteral(KAVRO_SHARE_BINARY), arguments,
+                                                     {.input = input, .environment = environment});
+    EXPECT_NE(run.status, -1);
+    return {run.status, QString::fromUtf8(run.out), QString::fromUtf8(run.err)};
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -69,24 +65,8 @@ QByteArray picturePng(const QStringList& lines) {
     return bytes;
 }
 
-TEST(SharePrintTest, BadCommandLinesGiveOneLineAndStatusTwo) {
-    const QStringList bad[] = {
-        {"--bogus"},
-        {"-x"},
-        {"--print", "--text"},
-        {"--title"},
-        {"--title", "a", "--title", "b"},
-        {"--print", "/nonexistent/kavro/file.png"},
-        {"--print", "not a url"},
-        {"-", "-"},
-    };
-    for (const QStringList& arguments : bad) {
-        const ShareRun run = runShare(arguments);
-        EXPECT_EQ(run.exitCode, 2) << arguments.join(' ').toStdString();
-        EXPECT_TRUE(run.out.isEmpty());
-        EXPECT_TRUE(run.err.startsWith("kavro-share: ")) << run.err.toStdString();
-        EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
-    }
+// Bad command lines are in the table of every program's bad arguments (command_line_test).
+TEST(SharePrintTest, HelpNamesPrint) {
     const ShareRun help = runShare({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("--print"));

@@ -5,6 +5,7 @@
 #include "hosts/share/command_line.h"
 #include "hosts/share/region_picker.h"
 #include "tests/capture/rendered_text.h"
+#include "tests/support/programs.h"
 #include "tests/support/store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -56,13 +57,13 @@ struct QueuedCapture {
 
 // The capture queue as the host app reads it (through kavro-store, as documented).
 std::vector<QueuedCapture> storedQueue() {
-    QProcess store;
-    store.start(QStringLiteral(KAVRO_STORE_BINARY),
-                {QStringLiteral("get"), QStringLiteral("kavro_ext_pending_captures_v1")});
-    EXPECT_TRUE(store.waitForFinished(30'000));
+    const test::ProgramResult store = test::runProgram(
+        QStringLiteral(KAVRO_STORE_BINARY),
+        {QStringLiteral("get"), QStringLiteral("kavro_ext_pending_captures_v1")},
+        {.environment = QProcessEnvironment::systemEnvironment(), .timeoutMs = 30'000});
+    EXPECT_NE(store.status, -1);
     std::vector<QueuedCapture> queue;
-    for (const QJsonValue& record :
-         QJsonDocument::fromJson(store.readAllStandardOutput()).array()) {
+    for (const QJsonValue& record : QJsonDocument::fromJson(store.out).array()) {
         queue.push_back({record[QStringLiteral("text")].toString(),
                          record[QStringLiteral("destination")].toString()});
     }
@@ -121,13 +122,11 @@ ShareRun runShare(const QStringList& arguments, bool withBus = true) {
     if (!withBus) {
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     }
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KAVRO_SHARE_BINARY), arguments);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(120'000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardError())};
+    const test::ProgramResult run =
+        test::runProgram(QStringLiteral(KAVRO_SHARE_BINARY), arguments,
+                         {.environment = environment, .timeoutMs = 120'000});
+    EXPECT_NE(run.status, -1);
+    return {run.status, QString::fromUtf8(run.err)};
 }
 
 TEST(ScreenPortalTest, ThePortalsPictureIsRecognisedIntoTheQueuedNote) {

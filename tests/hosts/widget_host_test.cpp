@@ -10,6 +10,7 @@
 #include "platform/widgetkit/widget_center.h"
 #include "shared/host_contract.h"
 #include "shared/shared_store.h"
+#include "tests/support/programs.h"
 #include "tests/support/store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -54,22 +55,12 @@ QString binary(const char* relative) {
     return qEnvironmentVariable("KAVRO_BINARY_DIR") + '/' + QLatin1String(relative);
 }
 
-struct ProcessResult {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using ProcessResult = test::ProgramResult;
 
 ProcessResult run(const QString& program, const QStringList& args, const QByteArray& input = {},
                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(30000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
+    return test::runProgram(program, args,
+                            {.input = input, .environment = env, .timeoutMs = 30000});
 }
 
 QJsonObject exampleSnapshot() {

@@ -3,6 +3,7 @@
 #include "share-extension/capture/pending_capture.h"
 #include "tests/capture/rendered_text.h"
 #include "tests/interface/interface_support.h"
+#include "tests/support/programs.h"
 #include "tests/support/store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +31,11 @@ struct ShareRun {
 
 // kavro-share as a script or a keyboard shortcut runs it, over the test's store.
 ShareRun runShare(const QStringList& arguments) {
-    QProcess process;
-    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    process.start(QStringLiteral(KAVRO_SHARE_BINARY), arguments);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(120'000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardError())};
+    const test::ProgramResult run = test::runProgram(
+        QStringLiteral(KAVRO_SHARE_BINARY), arguments,
+        {.environment = QProcessEnvironment::systemEnvironment(), .timeoutMs = 120'000});
+    EXPECT_NE(run.status, -1);
+    return {run.status, QString::fromUtf8(run.err)};
 }
 
 // The lines kavro-share itself wrote (Qt may add its own about the environment).

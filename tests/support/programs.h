@@ -86,17 +86,47 @@ inline ProgramResult finishProgram(QProcess& process, int timeoutMs = 60000) {
             process.readAllStandardError()};
 }
 
+// How a test runs a program: what it reads on standard input, its environment (by default
+// programEnvironment()), its working directory, a setup for the child, and how long to wait.
+struct RunOptions {
+    QByteArray input = {};
+    QProcessEnvironment environment = programEnvironment();
+    QString workingDirectory = {};
+    std::function<void()> setup = {};
+    int timeoutMs = 60000;
+};
+
+// `environment` with `variables` set on top.
+inline QProcessEnvironment withVariables(QProcessEnvironment environment,
+                                         const std::map<QString, QString>& variables) {
+    for (const auto& [name, value] : variables) {
+        environment.insert(name, value);
+    }
+    return environment;
+}
+
+// Runs `path` (one of the project's programs by name, see programPath, or any executable) to
+// the end.
+inline ProgramResult runProgram(const QString& path, const QStringList& args,
+                                const RunOptions& options) {
+    QProcess process;
+    process.setProcessEnvironment(options.environment);
+    process.setWorkingDirectory(options.workingDirectory);
+    if (options.setup) {
+        process.setChildProcessModifier(options.setup);
+    }
+    process.start(path, args);
+    process.write(options.input);
+    process.closeWriteChannel();
+    return finishProgram(process, options.timeoutMs);
+}
+
 inline ProgramResult runProgram(const char* program, const QStringList& args,
                                 const QByteArray& input = {}, std::function<void()> setup = {}) {
-    QProcess process;
-    process.setProcessEnvironment(programEnvironment());
-    if (setup) {
-        process.setChildProcessModifier(std::move(setup));
-    }
-    process.start(programPath(program), args);
-    process.write(input);
-    process.closeWriteChannel();
-    return finishProgram(process);
+    RunOptions options;
+    options.input = input;
+    options.setup = std::move(setup);
+    return runProgram(programPath(program), args, options);
 }
 
 namespace programsdetail {

@@ -1,5 +1,6 @@
 // The host-app tool and the widget timeline command, run as separate processes against a
 // temporary store.
+#include "tests/support/programs.h"
 #include "tests/support/store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,7 @@
 
 namespace {
 
-struct Result {
-    int status;
-    QByteArray out;
-    QByteArray err;
-};
+using Result = kavro::test::ProgramResult;
 
 QString binary(const char* relative) {
     return QString::fromLocal8Bit(qgetenv("KAVRO_BINARY_DIR")) + QLatin1Char('/') +
@@ -32,15 +29,11 @@ QString binary(const char* relative) {
 Result run(const char* program, const QStringList& args, const QByteArray& input = {},
            const QString& workingDirectory = {},
            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setWorkingDirectory(workingDirectory);
-    process.setProcessEnvironment(environment);
-    process.start(binary(program), args);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(30000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
+    return kavro::test::runProgram(binary(program), args,
+                                   {.input = input,
+                                    .environment = environment,
+                                    .workingDirectory = workingDirectory,
+                                    .timeoutMs = 30000});
 }
 
 Result store(const QStringList& args, const QByteArray& input = {}) {
@@ -115,41 +108,61 @@ TEST(CommandLines, BadArgumentsGetOneLineAndStatusTwo) {
     kavro::test::TemporaryStore temp;
     QTemporaryDir dir;
     const QString png = dir.filePath("w.png");
-    const std::pair<const char*, QStringList> cases[] = {
-        {storeProgram, {}},
-        {storeProgram, {"frobnicate"}},
-        {storeProgram, {"get"}},
-        {storeProgram, {"--domain", "elsewhere", "list"}},
-        {storeProgram, {"--domain"}},
-        {storeProgram, {"-x", "list"}},
-        {widgetsProgram, {"frobnicate"}},
-        {widgetsProgram, {"--frobnicate"}},
-        {widgetsProgram, {"--place", "tasks:huge"}},
-        {widgetsProgram, {"timeline", "--yaml"}},
-        {widgetsProgram, {"timeline", "extra"}},
-        {widgetsProgram, {"reload", "now"}},
-        {widgetsProgram, {"control"}},
-        {widgetsProgram, {"tap", "--kind", "tasks"}},
-        {widgetsProgram, {"render", "--kind", "clock", "--family", "small", "--out", png}},
-        {widgetsProgram, {"render", "--kind", "tasks", "--family", "small", "--out"}},
-        // Options of Qt's own are not ours, and Qt never sees them.
-        {widgetsProgram,
-         {"render", "--kind", "tasks", "--family", "small", "--out", png, "--title", "T"}},
-        {widgetsProgram,
-         {"render", "--kind", "tasks", "--family", "small", "--out", png, "-reverse"}},
-        {shareProgram, {"--bogus"}},
-        {shareProgram, {"-x"}},
-        {shareProgram, {"--print", "--text"}},
-        {shareProgram, {"--print", ""}},
-        {shareProgram, {"--print", "--destination=ask", "--text", "x"}},
-        {shareProgram, {"--commit", "--destination=Inbox", "--text", "x"}},
+    struct Case {
+        const char* shows;
+        const char* program;
+        QStringList args;
     };
-    for (const auto& [program, args] : cases) {
-        const Result r = run(program, args);
-        const QByteArray what = nameOf(program) + ' ' + args.join(' ').toUtf8();
-        EXPECT_EQ(r.status, 2) << what.constData();
-        EXPECT_TRUE(r.out.isEmpty()) << what.constData() << ": " << r.out.constData();
-        EXPECT_EQ(ownLines(r.err, nameOf(program)).size(), 1) << r.err.constData();
+    const Case cases[] = {
+        {"kavro-store needs a command", storeProgram, {}},
+        {"kavro-store refuses an unknown command", storeProgram, {"frobnicate"}},
+        {"get needs a key", storeProgram, {"get"}},
+        {"an unknown domain", storeProgram, {"--domain", "elsewhere", "list"}},
+        {"--domain needs a value", storeProgram, {"--domain"}},
+        {"kavro-store refuses an unknown option", storeProgram, {"-x", "list"}},
+        {"kavro-widgets refuses an unknown command", widgetsProgram, {"frobnicate"}},
+        {"kavro-widgets refuses an unknown option", widgetsProgram, {"--frobnicate"}},
+        {"an unknown family in a placement", widgetsProgram, {"--place", "tasks:huge"}},
+        {"timeline refuses an unknown option", widgetsProgram, {"timeline", "--yaml"}},
+        {"timeline takes no arguments", widgetsProgram, {"timeline", "extra"}},
+        {"reload takes no arguments", widgetsProgram, {"reload", "now"}},
+        {"control needs a control", widgetsProgram, {"control"}},
+        {"tap without a point", widgetsProgram, {"tap", "--kind", "tasks"}},
+        {"an unknown widget kind",
+         widgetsProgram,
+         {"render", "--kind", "clock", "--family", "small", "--out", png}},
+        {"--out needs a file",
+         widgetsProgram,
+         {"render", "--kind", "tasks", "--family", "small", "--out"}},
+        // Options of Qt's own are not ours, and Qt never sees them.
+        {"Qt's --title is not taken",
+         widgetsProgram,
+         {"render", "--kind", "tasks", "--family", "small", "--out", png, "--title", "T"}},
+        {"Qt's -reverse is not taken",
+         widgetsProgram,
+         {"render", "--kind", "tasks", "--family", "small", "--out", png, "-reverse"}},
+        {"kavro-share refuses an unknown option", shareProgram, {"--bogus"}},
+        {"kavro-share refuses an unknown short option", shareProgram, {"-x"}},
+        {"--text needs a value", shareProgram, {"--print", "--text"}},
+        {"an input is never empty", shareProgram, {"--print", ""}},
+        {"--destination goes only with --commit",
+         shareProgram,
+         {"--print", "--destination=ask", "--text", "x"}},
+        {"an unknown destination",
+         shareProgram,
+         {"--commit", "--destination=Inbox", "--text", "x"}},
+        {"--title needs a value", shareProgram, {"--title"}},
+        {"--title given twice", shareProgram, {"--title", "a", "--title", "b"}},
+        {"a file that does not exist", shareProgram, {"--print", "/nonexistent/kavro/file.png"}},
+        {"an input that is neither a file nor a link", shareProgram, {"--print", "not a url"}},
+        {"standard input shared twice", shareProgram, {"-", "-"}},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.program, c.args);
+        EXPECT_EQ(r.status, 2) << c.shows;
+        EXPECT_TRUE(r.out.isEmpty()) << c.shows << ": " << r.out.constData();
+        EXPECT_EQ(ownLines(r.err, nameOf(c.program)).size(), 1)
+            << c.shows << ": " << r.err.constData();
     }
     EXPECT_FALSE(QFile::exists(png));
 }

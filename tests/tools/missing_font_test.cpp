@@ -1,5 +1,6 @@
 // A desktop without the symbol font: the widgets draw nothing where symbols go (another font
 // would spell out the ligatures' letters) and say once, in their log, which font is missing.
+#include "tests/support/programs.h"
 #include "tests/support/store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -52,14 +53,13 @@ struct Render {
 };
 
 Render render(const QTemporaryDir& dir, const QProcessEnvironment& environment) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(binary("hosts/widgets/kavro-widgets"),
-                  {"render", "--kind", "tasks", "--family", "medium", "--scale", "2", "--out",
-                   dir.filePath("w.png"), "--tree", dir.filePath("w.json")});
-    EXPECT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 0);
-    Render result{QImage(dir.filePath("w.png")), {}, process.readAllStandardError()};
+    const kavro::test::ProgramResult run =
+        kavro::test::runProgram(binary("hosts/widgets/kavro-widgets"),
+                                {"render", "--kind", "tasks", "--family", "medium", "--scale", "2",
+                                 "--out", dir.filePath("w.png"), "--tree", dir.filePath("w.json")},
+                                {.environment = environment});
+    EXPECT_EQ(run.status, 0);
+    Render result{QImage(dir.filePath("w.png")), {}, run.err};
     QFile tree(dir.filePath("w.json"));
     EXPECT_TRUE(tree.open(QIODevice::ReadOnly));
     symbolFrames(QJsonDocument::fromJson(tree.readAll()).object()["root"].toObject(),
@@ -74,11 +74,12 @@ TEST(MissingSymbolFont, NothingIsDrawnForSymbolsAndTheFontIsNamedOnce) {
     store.provision();
     QFile example(qEnvironmentVariable("KAVRO_SOURCE_DIR") + "/examples/snapshot.json");
     ASSERT_TRUE(example.open(QIODevice::ReadOnly));
-    QProcess publish;
-    publish.start(binary("tools/kavro-store/kavro-store"), {"publish", "-"});
-    publish.write(example.readAll());
-    publish.closeWriteChannel();
-    ASSERT_TRUE(publish.waitForFinished(30000));
+    const kavro::test::ProgramResult publish =
+        kavro::test::runProgram(binary("tools/kavro-store/kavro-store"), {"publish", "-"},
+                                {.input = example.readAll(),
+                                 .environment = QProcessEnvironment::systemEnvironment(),
+                                 .timeoutMs = 30000});
+    ASSERT_NE(publish.status, -1);
 
     QTemporaryDir dir;
     // The system's font configuration with the symbol font left out.

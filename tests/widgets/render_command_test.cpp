@@ -1,3 +1,5 @@
+#include "tests/support/programs.h"
+
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QImage>
@@ -20,17 +22,15 @@ class RenderCommand : public testing::Test {
     };
 
     Result run(const QString& program, const QStringList& args, const QByteArray& input = {}) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home_.path());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(environment);
-        process.start(program, args);
-        process.write(input);
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        const kavro::test::ProgramResult run = kavro::test::runProgram(
+            program, args,
+            {.input = input,
+             .environment = kavro::test::withVariables(
+                 QProcessEnvironment::systemEnvironment(),
+                 {{QStringLiteral("XDG_DATA_HOME"), home_.path()},
+                  {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}})});
+        EXPECT_NE(run.status, -1);
+        return {run.status, QString::fromUtf8(run.out), QString::fromUtf8(run.err)};
     }
 
     Result widgets(const QStringList& args) {
