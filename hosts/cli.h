@@ -85,6 +85,36 @@ inline QString helpText(const QCommandLineParser& parser, const QString& usage,
     return text;
 }
 
+// The words after the program's name.
+inline QStringList arguments(int argc, char** argv) {
+    QStringList words;
+    for (int i = 1; i < argc; ++i) {
+        words << QString::fromLocal8Bit(argv[i]);
+    }
+    return words;
+}
+
+// A program's own command line: parses `arguments` with `parser`, which holds `help` and
+// `version` among its options. The exit status when the command line is already dealt with
+// (help or version shown: 0, bad: 2), nothing when the program should run.
+inline std::optional<int> parseProgram(QCommandLineParser& parser, const QStringList& arguments,
+                                       const QCommandLineOption& help,
+                                       const QCommandLineOption& version, const QString& usage,
+                                       const QString& more = {}) {
+    if (const auto complaint = parse(parser, arguments)) {
+        return usageError(*complaint);
+    }
+    if (parser.isSet(help)) {
+        std::fputs(helpText(parser, usage, more).toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        printVersion();
+        return 0;
+    }
+    return std::nullopt;
+}
+
 // A subcommand's command line ("PROGRAM COMMAND SYNTAX"): parses `arguments` with `parser`,
 // which gets -h/--help. The exit status when the command line is already dealt with (help
 // shown: 0, bad: 2), nothing when the command should run.

@@ -121,10 +121,11 @@ class Launcher {
         return launcher;
     }
 
-    static bool writeAll(int fd, const void* data, size_t size) {
-        const char* p = static_cast<const char*>(data);
+    // All `size` bytes through `io` (read or write), across short transfers and signals.
+    template <typename Io, typename Byte>
+    static bool transferAll(Io io, int fd, Byte* p, size_t size) {
         while (size > 0) {
-            const ssize_t n = write(fd, p, size);
+            const ssize_t n = io(fd, p, size);
             if (n < 0 && errno == EINTR) {
                 continue;
             }
@@ -137,20 +138,12 @@ class Launcher {
         return true;
     }
 
+    static bool writeAll(int fd, const void* data, size_t size) {
+        return transferAll(::write, fd, static_cast<const char*>(data), size);
+    }
+
     static bool readAll(int fd, void* data, size_t size) {
-        char* p = static_cast<char*>(data);
-        while (size > 0) {
-            const ssize_t n = read(fd, p, size);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return false;
-            }
-            p += n;
-            size -= static_cast<size_t>(n);
-        }
-        return true;
+        return transferAll(::read, fd, static_cast<char*>(data), size);
     }
 
     static void serve(int requests, int replies) {

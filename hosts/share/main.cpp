@@ -28,11 +28,7 @@ bool hasDisplay() {
 int main(int argc, char** argv) {
     using kavro::cli::error;
     kavro::cli::programName() = QStringLiteral("kavro-share");
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
-    }
-    const auto parsed = kavro::share::parseShareCommandLine(arguments);
+    const auto parsed = kavro::share::parseShareCommandLine(kavro::cli::arguments(argc, argv));
     if (const auto* error = std::get_if<kavro::share::CommandLineError>(&parsed)) {
         return kavro::cli::usageError(error->message);
     }

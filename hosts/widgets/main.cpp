@@ -59,10 +59,7 @@ int main(int argc, char** argv) {
     cli::programName() = QStringLiteral("kavro-widgets");
     foundation::setMainBundleIdentifier(QString::fromUtf8(config::bundleIdentifierPrefix) +
                                         QStringLiteral(".widgets"));
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
-    }
+    const QStringList arguments = cli::arguments(argc, argv);
 
     QCommandLineParser parser;
     // Everything after the command's name is the command's own.
@@ -80,20 +77,10 @@ int main(int argc, char** argv) {
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("A command (below) and its arguments."),
                                  QStringLiteral("[COMMAND [ARGS]]"));
-    if (const auto complaint = cli::parse(parser, arguments)) {
-        return cli::usageError(*complaint);
-    }
-    if (parser.isSet(help)) {
-        std::fputs(cli::helpText(parser, QStringLiteral("kavro-widgets [options] [COMMAND [ARGS]]"),
-                                 commandList())
-                       .toUtf8()
-                       .constData(),
-                   stdout);
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        cli::printVersion();
-        return 0;
+    if (const auto status = cli::parseProgram(
+            parser, arguments, help, version,
+            QStringLiteral("kavro-widgets [options] [COMMAND [ARGS]]"), commandList())) {
+        return *status;
     }
 
     // The command line is ours alone: Qt sees the program's name and nothing else.

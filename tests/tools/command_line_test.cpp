@@ -287,15 +287,21 @@ bool containsText(const QJsonObject& node, const QString& text) {
     return false;
 }
 
+// The store made and the example snapshot published, as the host app would; whether the
+// snapshot was published.
+bool provisionWithExample() {
+    store({"provision"});
+    QFile example(QString::fromLocal8Bit(qgetenv("KAVRO_SOURCE_DIR")) + "/examples/snapshot.json");
+    return example.open(QIODevice::ReadOnly) &&
+           store({"publish", "-"}, example.readAll()).status == 0;
+}
+
 }  // namespace
 
 TEST(EndToEnd, TappingATaskCircleAndAHabitRowChangesStoreAndNextRender) {
     kavro::test::TemporaryStore temp;
     QTemporaryDir dir;
-    store({"provision"});
-    QFile example(QString::fromLocal8Bit(qgetenv("KAVRO_SOURCE_DIR")) + "/examples/snapshot.json");
-    ASSERT_TRUE(example.open(QIODevice::ReadOnly));
-    ASSERT_EQ(store({"publish", "-"}, example.readAll()).status, 0);
+    ASSERT_TRUE(provisionWithExample());
 
     // Tasks: the second row's circle.
     const Rendered before = renderAndRead("tasks", dir);
@@ -384,10 +390,7 @@ struct DesktopOpener {
 TEST(LinksWithoutADisplay, OpenThroughTheDesktopOpenerAndFailAloud) {
     kavro::test::TemporaryStore temp;
     QTemporaryDir dir;
-    store({"provision"});
-    QFile example(QString::fromLocal8Bit(qgetenv("KAVRO_SOURCE_DIR")) + "/examples/snapshot.json");
-    ASSERT_TRUE(example.open(QIODevice::ReadOnly));
-    ASSERT_EQ(store({"publish", "-"}, example.readAll()).status, 0);
+    ASSERT_TRUE(provisionWithExample());
     const auto link = firstLink(renderAndRead("tasks", dir).tree);
     ASSERT_TRUE(link);
     const QStringList tap = {"tap",

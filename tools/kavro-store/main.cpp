@@ -163,10 +163,7 @@ int main(int argc, char** argv) {
     cli::programName() = QStringLiteral("kavro-store");
     cli::QtArguments qt(argv[0]);
     QCoreApplication app(qt.argc, qt.argv);
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
-    }
+    const QStringList arguments = cli::arguments(argc, argv);
     QCommandLineParser parser;
     // Everything after the command's name is the command's own.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
@@ -181,20 +178,11 @@ int main(int argc, char** argv) {
     parser.addOptions({help, version, domainOption});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("A command (below)."),
                                  QStringLiteral("COMMAND [ARGS]"));
-    if (const auto complaint = cli::parse(parser, arguments)) {
-        return cli::usageError(*complaint);
-    }
-    if (parser.isSet(help)) {
-        std::fputs(cli::helpText(parser, QStringLiteral("kavro-store [options] COMMAND [ARGS]"),
-                                 QString::fromUtf8(commandsHelp))
-                       .toUtf8()
-                       .constData(),
-                   stdout);
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        cli::printVersion();
-        return 0;
+    if (const auto status =
+            cli::parseProgram(parser, arguments, help, version,
+                              QStringLiteral("kavro-store [options] COMMAND [ARGS]"),
+                              QString::fromUtf8(commandsHelp))) {
+        return *status;
     }
     const QString domainName = parser.value(domainOption);
     if (!domainNames.contains(domainName)) {
