@@ -9,9 +9,11 @@
 #include "kavro_config.h"
 #include "platform/foundation/bundle.h"
 
+#include <malloc.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+
 #include <cstdio>
 #include <memory>
 
@@ -27,6 +29,9 @@ bool hasDisplay() {
 
 int main(int argc, char** argv) {
     using kavro::cli::error;
+    // Text recognition allocates its large models and pictures on a worker thread; one heap for
+    // all threads keeps memory freed on one from being held apart from the other's.
+    mallopt(M_ARENA_MAX, 1);
     kavro::cli::programName() = QStringLiteral("kavro-share");
     const auto parsed = kavro::share::parseShareCommandLine(kavro::cli::arguments(argc, argv));
     if (const auto* error = std::get_if<kavro::share::CommandLineError>(&parsed)) {

@@ -4,12 +4,69 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <map>
 #include <mutex>
 #include <utility>
 
 namespace kavro::vision::detail {
 namespace {
+
+// A font file read with pread rather than mapped. A CJK collection is some 20 MB, and each glyph
+// drawn from a mapped file brings the pages around it into the process's memory; read, only the
+// bytes the glyph needs pass through a buffer.
+unsigned long readFont(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                       unsigned long count) {
+    if (count == 0) {
+        // A seek: FreeType asks whether the offset lies inside the file (0 means yes).
+        return offset <= stream->size ? 0 : 1;
+    }
+    const int fd = static_cast<int>(stream->descriptor.value);
+    unsigned long done = 0;
+    while (done < count) {
+        const ssize_t n =
+            ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<unsigned long>(n);
+    }
+    return done;
+}
+
+void closeFont(FT_Stream stream) {
+    ::close(static_cast<int>(stream->descriptor.value));
+    delete stream;
+}
+
+FT_Face openFace(FT_Library library, const char* file, int index) {
+    const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || status.st_size <= 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto* stream = new FT_StreamRec{};
+    stream->size = static_cast<unsigned long>(status.st_size);
+    stream->descriptor.value = fd;
+    stream->read = readFont;
+    stream->close = closeFont;
+    FT_Open_Args arguments{};
+    arguments.flags = FT_OPEN_STREAM;
+    arguments.stream = stream;
+    FT_Face face = nullptr;
+    // FreeType closes the stream, on failure as well.
+    if (FT_Open_Face(library, &arguments, index, &face) != 0) {
+        return nullptr;
+    }
+    return face;
+}
 
 class FontLibrary {
   public:
@@ -40,10 +97,7 @@ class FontLibrary {
                 int index = 0;
                 if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
                     FcPatternGetInteger(match, FC_INDEX, 0, &index);
-                    if (FT_New_Face(library_, reinterpret_cast<const char*>(file), index, &face) !=
-                        0) {
-                        face = nullptr;
-                    }
+                    face = openFace(library_, reinterpret_cast<const char*>(file), index);
                 }
                 FcPatternDestroy(match);
             }

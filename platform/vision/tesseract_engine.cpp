@@ -1008,9 +1008,12 @@ std::vector<RecognizedLine> assemble(const Page& page, const QSize& pictureSize,
         const QRect a = kept[i]->segment.box;
         for (size_t j = i + 1; j < kept.size(); ++j) {
             const QRect b = kept[j]->segment.box;
-            const int tolerance = std::max(2, std::min(a.height(), b.height()) / 4);
-            if (!used[j] && std::abs(a.top() - b.top()) <= tolerance &&
-                std::abs(a.bottom() - b.bottom()) <= tolerance) {
+            // Digits and Latin capitals stand lower and shorter than ideographs of the same
+            // size: parts share a row when they mostly overlap around one middle.
+            const int shorter = std::min(a.height(), b.height());
+            const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
+            const int centres = std::abs((a.top() + a.bottom()) - (b.top() + b.bottom())) / 2;
+            if (!used[j] && overlap * 3 >= shorter * 2 && centres <= std::max(2, shorter / 4)) {
                 used[j] = true;
                 row.push_back(kept[j]);
             }

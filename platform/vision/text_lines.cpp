@@ -259,9 +259,12 @@ bool isFillOutline(const Component& c, const std::vector<uchar>& edges, const QI
     }
     long ring = 0;
     long filled = 0;
+    std::vector<uchar> levels;
     const auto visit = [&](int x, int y) {
         ++ring;
-        const int contrast = std::abs(gray.constScanLine(y)[x] - outside);
+        const uchar v = gray.constScanLine(y)[x];
+        levels.push_back(v);
+        const int contrast = std::abs(v - outside);
         filled += contrast >= kFillContrast && contrast <= maximum;
     };
     for (int x = inner.left(); x <= inner.right(); ++x) {
@@ -272,7 +275,16 @@ bool isFillOutline(const Component& c, const std::vector<uchar>& edges, const QI
         visit(inner.left(), y);
         visit(inner.right(), y);
     }
-    return filled * 100 >= ring * 85;
+    if (filled * 100 < ring * 85) {
+        return false;
+    }
+    // And it is even there. The strokes of small blurred type smear into a word-sized blot that
+    // differs from the page all over, but its grey still follows the strokes.
+    const int level = median(levels);
+    const int tolerance = std::max(kFillContrast, std::abs(level - outside) / 3);
+    const auto even = std::count_if(levels.begin(), levels.end(),
+                                    [&](uchar v) { return std::abs(v - level) <= tolerance; });
+    return even * 4 >= ring * 3;
 }
 
 // A closed outline about as wide as tall with nothing inside: a checkbox, a radio button, an
@@ -383,11 +395,12 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
     std::vector<Component> parts = components(range, w, h);
     for (Component& c : parts) {
         // A filled shape holds what is drawn on it; a solid blob of ink (a thick stroke of a large
-        // glyph) holds nothing.
+        // glyph, or a blurred word with a speck of noise inside) holds nothing of a glyph's height.
         c.frame =
             isFrame(c) || (isFillOutline(c, range, page) &&
                            std::any_of(parts.begin(), parts.end(), [&](const Component& other) {
-                               return &other != &c && c.box.contains(other.box, true);
+                               return &other != &c && other.box.height() >= kMinimumGlyphHeight &&
+                                      c.box.contains(other.box, true);
                            }));
         c.ring = !c.frame && isRing(c, range, w);
     }

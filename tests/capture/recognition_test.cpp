@@ -357,6 +357,13 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                                 {{utf8("这篇文章写得非常好"), {24, 18}, 24, ink},
                                  {utf8("请记得把报告发给经理"), {24, 70}, 24, ink}})),
          {utf8("这篇文章写得非常好"), utf8("请记得把报告发给经理")}},
+        {"grey values on a photographed form: small blurred words are not fills",
+         photographed(drawScene({520, 100}, QColor(0xf4, 0xf1, 0xea),
+                                {{utf8("预约时间"), {24, 18}, 16, ink},
+                                 {utf8("12:40"), {300, 18}, 15, QColor(0x80, 0x80, 0x80), latin},
+                                 {utf8("隐私设置"), {24, 62}, 16, ink},
+                                 {utf8("08:10"), {300, 62}, 15, QColor(0x80, 0x80, 0x80), latin}})),
+         {utf8("预约时间 12:40"), utf8("隐私设置 08:10")}},
     };
     for (const SceneCase& c : cases) {
         const auto block = runTextRecognition(c.image);
