@@ -323,6 +323,11 @@ bool isRing(const Component& c, const std::vector<uchar>& edges, int w) {
     return true;
 }
 
+// A thin upright stroke: l, I, |, or a piece of a rule.
+bool isSliver(const QRect& box) {
+    return box.width() * 4 <= box.height();
+}
+
 int percentile(std::vector<int> values, double p) {
     if (values.empty()) {
         return 0;
@@ -402,6 +407,9 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                                return &other != &c && other.box.height() >= kMinimumGlyphHeight &&
                                       c.box.contains(other.box, true);
                            }));
+        // A rule, or a piece of one: far taller than wide and taller than small type.
+        c.frame = c.frame || (isSliver(c.box) && c.box.width() * 10 <= c.box.height() &&
+                              c.box.height() >= 3 * kMinimumGlyphHeight);
         c.ring = !c.frame && isRing(c, range, w);
     }
     range = {};
@@ -557,18 +565,28 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
             pieces.back().push_back(i);
             right = std::max(right, parts[i].box.right());
         }
-        // A checkbox, a radio button or an avatar ahead of its label.
+        // A checkbox, a radio button or an avatar ahead of its label. Specks of noise and the
+        // broken edge of a panel around it (a photographed screen) neither hide it nor count as
+        // the label.
         for (auto& piece : pieces) {
-            const Component& first = parts[piece.front()];
+            const auto ring = std::find_if(piece.begin(), piece.end(), [&](size_t i) {
+                return parts[i].seed && !isSliver(parts[i].box);
+            });
+            if (ring == piece.end()) {
+                continue;
+            }
+            const Component& first = parts[*ring];
             if (!first.ring || first.box.height() * 10 < em * 7) {
                 continue;
             }
-            const auto next = std::find_if(piece.begin() + 1, piece.end(), [&](size_t i) {
-                return !first.box.contains(parts[i].box);
+            const auto next = std::find_if(ring + 1, piece.end(), [&](size_t i) {
+                return parts[i].seed && !first.box.contains(parts[i].box);
             });
             if (next == piece.end() ||
                 parts[*next].box.left() - first.box.right() >= kControlGap * em) {
-                piece.erase(piece.begin(), next);
+                piece.erase(piece.begin(), std::find_if(ring + 1, piece.end(), [&](size_t i) {
+                                return parts[i].box.left() > first.box.right();
+                            }));
             }
         }
         for (const auto& piece : pieces) {

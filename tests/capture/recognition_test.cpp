@@ -364,6 +364,16 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                                  {utf8("隐私设置"), {24, 62}, 16, ink},
                                  {utf8("08:10"), {300, 62}, 15, QColor(0x80, 0x80, 0x80), latin}})),
          {utf8("预约时间 12:40"), utf8("隐私设置 08:10")}},
+        {"avatars beside the broken edge of a panel on a photographed chat",
+         photographed(drawScene({420, 130}, QColor(0x1c, 0x1c, 0x1e),
+                                {{{}, {}, 0, {}, {}, {10, 4, 2, 46}, QColor(0x5a, 0x5a, 0x5e)},
+                                 {{}, {}, 0, {}, {}, {10, 56, 2, 12}, QColor(0x5a, 0x5a, 0x5e)},
+                                 {{}, {}, 0, {}, {}, {10, 72, 2, 46}, QColor(0x5a, 0x5a, 0x5e)},
+                                 {{}, {}, 0, {}, {}, {24, 14, 28, 28}, QColor(0xd0, 0xd0, 0xd0)},
+                                 {utf8("这篇文章写得非常好"), {72, 18}, 18, Qt::white},
+                                 {{}, {}, 0, {}, {}, {24, 76, 28, 28}, QColor(0x8e, 0x44, 0xad)},
+                                 {utf8("Review pull requests"), {72, 80}, 18, Qt::white, latin}})),
+         {utf8("这篇文章写得非常好"), utf8("Review pull requests")}},
     };
     for (const SceneCase& c : cases) {
         const auto block = runTextRecognition(c.image);
