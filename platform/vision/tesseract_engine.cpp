@@ -23,6 +23,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <numeric>
+#include <tuple>
 
 namespace kavro::vision::detail {
 namespace {
@@ -997,6 +999,38 @@ std::vector<RecognizedLine> assemble(const Page& page, const QSize& pictureSize,
             kept.push_back(&line);
         }
     }
+    // Panels: fills or outlines that hold text on more than one band (cards, sidebars, bubbles
+    // of several lines). A badge or a highlight inside a row holds one band and is no panel.
+    std::vector<QRect> panels;
+    for (const PageLine* line : kept) {
+        const QRect& container = line->segment.container;
+        if (container.isNull() ||
+            std::find(panels.begin(), panels.end(), container) != panels.end()) {
+            continue;
+        }
+        const bool severalBands = std::any_of(kept.begin(), kept.end(), [&](const PageLine* o) {
+            const QRect& a = line->segment.box;
+            const QRect& b = o->segment.box;
+            return o->segment.container == container &&
+                   (b.top() > a.bottom() || a.top() > b.bottom());
+        });
+        if (severalBands) {
+            panels.push_back(container);
+        }
+    }
+    std::sort(panels.begin(), panels.end(), [](const QRect& a, const QRect& b) {
+        return static_cast<long long>(a.width()) * a.height() <
+               static_cast<long long>(b.width()) * b.height();
+    });
+    // The smallest panel around each line; none on the bare page.
+    std::map<const PageLine*, QRect> panelOf;
+    for (const PageLine* line : kept) {
+        const auto around = std::find_if(panels.begin(), panels.end(), [&](const QRect& p) {
+            return p.contains(line->segment.box);
+        });
+        panelOf[line] = around != panels.end() ? *around : QRect();
+    }
+
     std::vector<std::vector<PageLine*>> rows;
     std::vector<bool> used(kept.size(), false);
     for (size_t i = 0; i < kept.size(); ++i) {
@@ -1009,11 +1043,13 @@ std::vector<RecognizedLine> assemble(const Page& page, const QSize& pictureSize,
         for (size_t j = i + 1; j < kept.size(); ++j) {
             const QRect b = kept[j]->segment.box;
             // Digits and Latin capitals stand lower and shorter than ideographs of the same
-            // size: parts share a row when they mostly overlap around one middle.
+            // size: parts share a row when they mostly overlap around one middle. Two cards side
+            // by side do not.
             const int shorter = std::min(a.height(), b.height());
             const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
             const int centres = std::abs((a.top() + a.bottom()) - (b.top() + b.bottom())) / 2;
-            if (!used[j] && overlap * 3 >= shorter * 2 && centres <= std::max(2, shorter / 4)) {
+            if (!used[j] && overlap * 3 >= shorter * 2 && centres <= std::max(2, shorter / 4) &&
+                panelOf[kept[i]] == panelOf[kept[j]]) {
                 used[j] = true;
                 row.push_back(kept[j]);
             }
@@ -1023,9 +1059,42 @@ std::vector<RecognizedLine> assemble(const Page& page, const QSize& pictureSize,
         });
         rows.push_back(std::move(row));
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) {
-        return x.front()->segment.box.top() < y.front()->segment.box.top();
+    // Top to bottom, a panel's rows together: the cards of a grid are read one after another,
+    // row of cards by row of cards, left to right within one.
+    struct Block {
+        QRect box;  // the panel, or the row's first part on the bare page
+        int top = 0;
+        int band = 0;
+    };
+    std::vector<Block> blocks;
+    for (const auto& row : rows) {
+        const QRect& panel = panelOf[row.front()];
+        blocks.push_back(
+            {panel.isNull() ? row.front()->segment.box : panel, row.front()->segment.box.top()});
+    }
+    std::vector<size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t x, size_t y) { return blocks[x].box.top() < blocks[y].box.top(); });
+    for (size_t k = 0, bandStart = 0; k < order.size(); ++k) {
+        const Block& first = blocks[order[bandStart]];
+        Block& block = blocks[order[k]];
+        if (block.box.top() - first.box.top() > first.box.height() / 2) {
+            bandStart = k;
+        }
+        block.band = static_cast<int>(bandStart);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+        const Block& a = blocks[x];
+        const Block& b = blocks[y];
+        return std::make_tuple(a.band, a.box.left(), a.box.top(), a.top) <
+               std::make_tuple(b.band, b.box.left(), b.box.top(), b.top);
     });
+    std::vector<std::vector<PageLine*>> ordered;
+    for (size_t k : order) {
+        ordered.push_back(std::move(rows[k]));
+    }
+    rows = std::move(ordered);
 
     std::vector<RecognizedLine> out;
     const QRect picture(QPoint(0, 0), pictureSize);

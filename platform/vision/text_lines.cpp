@@ -394,8 +394,13 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
         noise = median(range);
     }
     const int threshold = std::max(kMinimumContrast, 3 * noise + 8);
-    for (uchar& v : range) {
-        v = v >= threshold ? 1 : 0;
+    // Pale cards and panels (yellow or light grey on white) have edges too faint for text; they
+    // are looked for apart, only to know which lines sit together on one.
+    std::vector<uchar> faint(range.size());
+    const int faintThreshold = std::max(kFillContrast, 2 * noise + 4);
+    for (size_t i = 0; i < range.size(); ++i) {
+        faint[i] = range[i] >= faintThreshold && range[i] < threshold ? 1 : 0;
+        range[i] = range[i] >= threshold ? 1 : 0;
     }
     std::vector<Component> parts = components(range, w, h);
     for (Component& c : parts) {
@@ -550,6 +555,28 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                                             : a.band.left() < b.band.left();
     });
 
+    // The fills and outlines text can sit on, smallest first.
+    std::vector<QRect> containers;
+    for (const Component& c : parts) {
+        if (c.frame && !isSliver(c.box)) {
+            containers.push_back(c.box);
+        }
+    }
+
+    for (const Component& c : components(faint, w, h)) {
+        if (c.box.height() >= 4 * kMinimumGlyphHeight && c.box.width() >= 4 * kMinimumGlyphHeight &&
+            isFillOutline(c, faint, page) &&
+            std::any_of(lines.begin(), lines.end(),
+                        [&](const Line& l) { return c.box.contains(l.band, true); })) {
+            containers.push_back(c.box);
+        }
+    }
+    faint = {};
+    std::sort(containers.begin(), containers.end(), [](const QRect& a, const QRect& b) {
+        return static_cast<long long>(a.width()) * a.height() <
+               static_cast<long long>(b.width()) * b.height();
+    });
+
     std::vector<TextSegment> segments;
     for (Line& line : lines) {
         const int em = line.em();
@@ -610,6 +637,12 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                 }
             }
             if (hasSeed && !segment.glyphs.empty()) {
+                const auto around =
+                    std::find_if(containers.begin(), containers.end(),
+                                 [&](const QRect& c) { return c.contains(segment.box); });
+                if (around != containers.end()) {
+                    segment.container = *around;
+                }
                 segments.push_back(std::move(segment));
             }
         }

@@ -26,6 +26,8 @@ struct TextSegment {
     QRect box;
     int em = 0;  // the height of its tall glyphs, in pixels
     std::vector<Glyph> glyphs;
+    QRect container;  // the smallest fill or outline around it (a card, a bubble, a badge); none
+                      // on the bare page
 };
 
 // The segments of an 8-bit grey page, top to bottom and left to right within a band.
