@@ -143,11 +143,11 @@ QString withChinesePunctuation(const QString& text) {
 
 bool isWide(QChar c);
 
-// The yen sign before an amount: the models read ¥ as a Y. An amount set in thousands
-// (¥48,000, ¥1,299.00) follows no other letter.
+// The yen sign before an amount: the models read ¥ as a Y or a #. An amount set in thousands
+// (¥48,000, ¥1,299.00) follows no other letter, and no issue or ticket number is grouped so.
 QString withYenSign(const QString& text) {
     static const QRegularExpression amount(
-        QStringLiteral("(?<![A-Za-z])Y(?=\\d{1,3}(?:,\\d{3})+(?:\\.\\d+)?(?!\\d))"));
+        QStringLiteral("(?<![A-Za-z])[Y#](?=\\d{1,3}(?:,\\d{3})+(?:\\.\\d+)?(?!\\d))"));
     QString out = text;
     out.replace(amount, QStringLiteral("\u00A5"));
     return out;
@@ -213,6 +213,18 @@ QString withoutSpacesBetweenWide(const QString& text) {
 // （一）, 「」-style list numbers and asides. The models read them as the ASCII signs.
 QString withChineseParentheses(const QString& text) {
     QString out = text;
+    // A corner bracket's one half read as a square bracket: the other half says which it is.
+    const qsizetype closing = out.indexOf(QChar(0x300D));
+    if (const qsizetype open = out.indexOf(QLatin1Char('['));
+        open >= 0 && closing > open && !out.mid(open, closing - open).contains(QLatin1Char(']'))) {
+        out[open] = QChar(0x300C);
+    }
+    const qsizetype opening = out.indexOf(QChar(0x300C));
+    if (const qsizetype close = out.lastIndexOf(QLatin1Char(']'));
+        opening >= 0 && close > opening &&
+        !out.mid(opening, close - opening).contains(QChar(0x300D))) {
+        out[close] = QChar(0x300D);
+    }
     for (qsizetype open = out.indexOf(QLatin1Char('(')); open >= 0;
          open = out.indexOf(QLatin1Char('('), open + 1)) {
         const qsizetype close = out.indexOf(QLatin1Char(')'), open + 1);
@@ -628,7 +640,7 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
     const int top = medianOf(tops);
     const int bottom = medianOf(bottoms);
     QString& text = reading.text.string;
-    static const QString misread = QStringLiteral("。.·•・°*“”‘’'\"oO0,，、");
+    static const QString misread = QStringLiteral("。.·•・‧°*“”‘’'\"oO0,，、-");
     for (const Glyph& g : segment.glyphs) {
         // The box holds the mark's edge, a pixel beyond its ink on every side.
         const QRect& box = g.box;
@@ -643,9 +655,32 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
         if (relative < 0.3 || relative > 0.7) {
             continue;
         }
-        // A dot is filled; a small o is a ring.
+        // A dot is filled; a small o is a ring. A dot of a pixel or two is faint at its very
+        // centre once scaled, so the darkest pixel next to it counts.
         const QPoint centre((box.center() - line.origin) * line.scale);
-        if (!line.crop.rect().contains(centre) || qGray(line.crop.pixel(centre)) > 128) {
+        if (!line.crop.rect().contains(centre)) {
+            continue;
+        }
+        int darkest = 255;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QPoint p = centre + QPoint(dx, dy);
+                if (line.crop.rect().contains(p)) {
+                    darkest = std::min(darkest, qGray(line.crop.pixel(p)));
+                }
+            }
+        }
+        if (darkest > 128) {
+            continue;
+        }
+        // A bullet or a separator stands alone in its column; the dots of 氵 and 冫 have strokes
+        // under them.
+        const bool stacked =
+            std::any_of(segment.glyphs.begin(), segment.glyphs.end(), [&](const Glyph& other) {
+                return &other != &g && other.box.left() <= box.right() &&
+                       other.box.right() >= box.left();
+            });
+        if (stacked) {
             continue;
         }
         const bool first =
