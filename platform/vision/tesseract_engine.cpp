@@ -656,14 +656,16 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
             continue;
         }
         // A dot is filled; a small o is a ring. A dot of a pixel or two is faint at its very
-        // centre once scaled, so the darkest pixel next to it counts.
+        // centre once scaled, so the darkest pixel next to it counts; anything larger (a comma
+        // set halfway up, as Traditional fonts set it) must be dark right at its centre.
         const QPoint centre((box.center() - line.origin) * line.scale);
         if (!line.crop.rect().contains(centre)) {
             continue;
         }
+        const int near = std::max(inkWidth, inkHeight) <= 2 ? 1 : 0;
         int darkest = 255;
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -near; dy <= near; ++dy) {
+            for (int dx = -near; dx <= near; ++dx) {
                 const QPoint p = centre + QPoint(dx, dy);
                 if (line.crop.rect().contains(p)) {
                     darkest = std::min(darkest, qGray(line.crop.pixel(p)));
