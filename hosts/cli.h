@@ -135,6 +135,18 @@ inline std::optional<int> parseCommand(QCommandLineParser& parser, const QString
     return std::nullopt;
 }
 
+// For a command that takes no arguments: the complaint about the first one given (status 2),
+// nothing when there is none.
+inline std::optional<int> refuseArguments(const QCommandLineParser& parser,
+                                          const QString& command) {
+    if (parser.positionalArguments().isEmpty()) {
+        return std::nullopt;
+    }
+    return usageError(
+        command +
+        QStringLiteral(": unexpected argument '%1'").arg(parser.positionalArguments().front()));
+}
+
 // Qt's application objects take options of their own from argv (-platform, -title, -reverse,
 // and the same with two dashes), which would take a share's --title for the window title. They
 // are made from the program's name alone; our options stay ours. Keep this alive as long as the

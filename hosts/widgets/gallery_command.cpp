@@ -35,9 +35,8 @@ int runGalleryCommand(const QStringList& args) {
                                               QStringLiteral("[options]"))) {
         return *status;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        return cli::usageError(QStringLiteral("gallery: unexpected argument '%1'")
-                                   .arg(parser.positionalArguments().front()));
+    if (const auto status = cli::refuseArguments(parser, QStringLiteral("gallery"))) {
+        return *status;
     }
     const bool json = parser.isSet(jsonOption);
     nlohmann::ordered_json widgets = nlohmann::ordered_json::array();

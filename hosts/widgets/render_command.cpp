@@ -58,9 +58,9 @@ std::variant<RenderOptions, int> parse(const QStringList& args) {
     const auto complain = [](const QString& complaint) {
         return cli::usageError(QStringLiteral("render: ") + complaint);
     };
-    if (!parser.positionalArguments().isEmpty())
-        return complain(
-            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().front()));
+    if (const auto status = cli::refuseArguments(parser, QStringLiteral("render"))) {
+        return *status;
+    }
     if (!parser.isSet(kind)) return complain(QStringLiteral("--kind is required"));
     if (!parser.isSet(family)) return complain(QStringLiteral("--family is required"));
     if (parser.value(out).isEmpty()) return complain(QStringLiteral("--out FILE.png is required"));

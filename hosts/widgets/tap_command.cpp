@@ -55,9 +55,9 @@ std::optional<TapOptions> parse(const QStringList& args, int& status) {
         status = cli::usageError(QStringLiteral("tap: ") + complaint);
         return std::nullopt;
     };
-    if (!parser.positionalArguments().isEmpty()) {
-        return complain(
-            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().front()));
+    if (const auto refused = cli::refuseArguments(parser, QStringLiteral("tap"))) {
+        status = *refused;
+        return std::nullopt;
     }
     if (!parser.isSet(kind) || !parser.isSet(family) || !parser.isSet(x) || !parser.isSet(y)) {
         return complain(QStringLiteral("--kind, --family, --x and --y are required"));

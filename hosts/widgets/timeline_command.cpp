@@ -54,9 +54,8 @@ int runTimelineCommand(const QStringList& args) {
                                               QStringLiteral("[options]"))) {
         return *status;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        return cli::usageError(QStringLiteral("timeline: unexpected argument '%1'")
-                                   .arg(parser.positionalArguments().front()));
+    if (const auto status = cli::refuseArguments(parser, QStringLiteral("timeline"))) {
+        return *status;
     }
     const bool json = parser.isSet(jsonOption);
     const bool snapshot = parser.isSet(snapshotOption);

@@ -1055,10 +1055,7 @@ std::vector<RecognizedLine> assemble(const Page& page, const QSize& pictureSize,
             panels.push_back(container);
         }
     }
-    std::sort(panels.begin(), panels.end(), [](const QRect& a, const QRect& b) {
-        return static_cast<long long>(a.width()) * a.height() <
-               static_cast<long long>(b.width()) * b.height();
-    });
+    std::sort(panels.begin(), panels.end(), smallerArea);
     // The smallest panel around each line; none on the bare page.
     std::map<const PageLine*, QRect> panelOf;
     for (const PageLine* line : kept) {

@@ -413,7 +413,7 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                                       c.box.contains(other.box, true);
                            }));
         // A rule, or a piece of one: far taller than wide and taller than small type.
-        c.frame = c.frame || (isSliver(c.box) && c.box.width() * 10 <= c.box.height() &&
+        c.frame = c.frame || (c.box.width() * 10 <= c.box.height() &&
                               c.box.height() >= 3 * kMinimumGlyphHeight);
         c.ring = !c.frame && isRing(c, range, w);
     }
@@ -572,10 +572,7 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
         }
     }
     faint = {};
-    std::sort(containers.begin(), containers.end(), [](const QRect& a, const QRect& b) {
-        return static_cast<long long>(a.width()) * a.height() <
-               static_cast<long long>(b.width()) * b.height();
-    });
+    std::sort(containers.begin(), containers.end(), smallerArea);
 
     std::vector<TextSegment> segments;
     for (Line& line : lines) {

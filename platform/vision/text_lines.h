@@ -30,6 +30,12 @@ struct TextSegment {
                       // on the bare page
 };
 
+// Orders containers smallest first, so that the first one around a box is the closest.
+inline bool smallerArea(const QRect& a, const QRect& b) {
+    return static_cast<long long>(a.width()) * a.height() <
+           static_cast<long long>(b.width()) * b.height();
+}
+
 // The segments of an 8-bit grey page, top to bottom and left to right within a band.
 std::vector<TextSegment> findTextSegments(const QImage& gray);
 
