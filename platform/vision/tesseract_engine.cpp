@@ -705,8 +705,10 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
             const qsizetype p = positions[*at];
             const bool alone = (p == 0 || text[p - 1].isSpace()) &&
                                (p + 1 == text.size() || text[p + 1].isSpace());
+            // A hyphen in small type is barely wider than tall; a dot read as one is no wider.
+            const bool hyphen = read == U'-' && inkWidth > inkHeight;
             if (read <= 0xFFFF && misread.contains(QChar(static_cast<char16_t>(read))) &&
-                (alone || !QChar::isLetterOrNumber(read))) {
+                (alone || !QChar::isLetterOrNumber(read)) && !hyphen) {
                 text[positions[*at]] = drawn;
                 reading.symbols[*at].character = drawn.unicode();
             }
