@@ -375,7 +375,172 @@ std::optional<Glyph> measureGlyph(const QImage& gray, const QRect& box, int pad)
     if (std::abs(ink - background) < kMinimumContrast) {
         return std::nullopt;
     }
-    return Glyph{box, background, ink};
+    return Glyph{box, background, ink, QRect(), false};
+}
+
+// A fill inside a glyph's component: a selection highlight over part of a line touches the
+// glyphs beside it, so the fill, the text on it and its neighbours are one component, measured
+// against the page. On the fill the polarity is the fill's own (dark text on a pale highlight
+// in a dark page), so its inside is measured against the fill. A fill is an even band of one
+// grey across its top, at least as wide as the component is tall, with even sides and an even
+// band at its bottom; most of its inside is that grey, and something on it is not.
+std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) {
+    const QRect& b = glyph.box;
+    if (b.height() < 2 * kMinimumGlyphHeight || b.width() < b.height()) {
+        return std::nullopt;
+    }
+    const auto level = [&](int x, int y) { return static_cast<int>(gray.constScanLine(y)[x]); };
+    // The longest run of pixels off the page's grey in a row of the top third; of rows with
+    // about as long a run, the one that differs most from the page (the anti-aliased edge of the
+    // fill is a row of paler grey).
+    struct Run {
+        int y, left, right, grey;
+    };
+    std::vector<Run> runs;
+    std::vector<uchar> values;
+    for (int y = b.top(); y <= b.top() + b.height() / 3; ++y) {
+        Run longest{y, 0, -1, 0};
+        for (int x = b.left(); x <= b.right();) {
+            if (std::abs(level(x, y) - glyph.background) < kFillContrast) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x <= b.right() && std::abs(level(x, y) - glyph.background) >= kFillContrast) {
+                ++x;
+            }
+            if (x - start > longest.right - longest.left + 1) {
+                longest.left = start;
+                longest.right = x - 1;
+            }
+        }
+        if (longest.right - longest.left + 1 >= b.height()) {
+            values.clear();
+            for (int x = longest.left; x <= longest.right; ++x) {
+                values.push_back(static_cast<uchar>(level(x, y)));
+            }
+            longest.grey = median(values);
+            runs.push_back(longest);
+        }
+    }
+    if (runs.empty()) {
+        return std::nullopt;
+    }
+    const auto length = [](const Run& r) { return r.right - r.left + 1; };
+    const int longest =
+        length(*std::max_element(runs.begin(), runs.end(), [&](const Run& a, const Run& c) {
+            return length(a) < length(c);
+        }));
+    const Run* best = nullptr;
+    for (const Run& r : runs) {
+        if (length(r) * 10 >= longest * 9 &&
+            (!best ||
+             std::abs(r.grey - glyph.background) > std::abs(best->grey - glyph.background))) {
+            best = &r;
+        }
+    }
+    const int bestRow = best->y;
+    const int bestLeft = best->left;
+    const int bestRight = best->right;
+    const int fill = best->grey;
+    if (std::abs(fill - glyph.background) < kFillContrast) {
+        return std::nullopt;
+    }
+    const int tolerance = std::max(kFillContrast, std::abs(fill - glyph.background) / 4);
+    const auto even = [&](int x, int y) { return std::abs(level(x, y) - fill) <= tolerance; };
+    // The part of the run at the fill's grey: a stroke of a glyph beside it may touch its end.
+    int left = 0, right = -1;
+    for (int x = bestLeft; x <= bestRight;) {
+        if (!even(x, bestRow)) {
+            ++x;
+            continue;
+        }
+        const int start = x;
+        while (x <= bestRight && even(x, bestRow)) {
+            ++x;
+        }
+        if (x - start > right - left + 1) {
+            left = start;
+            right = x - 1;
+        }
+    }
+    if (right - left + 1 < b.height()) {
+        return std::nullopt;
+    }
+    const auto evenRow = [&](int y) {
+        int n = 0;
+        for (int x = left; x <= right; ++x) {
+            n += even(x, y);
+        }
+        return n * 10 >= (right - left + 1) * 9;
+    };
+    int top = bestRow;
+    while (top > b.top() && evenRow(top - 1)) {
+        --top;
+    }
+    // The band of even rows at the top: its widest rows are below the rounded corners.
+    int band = bestRow;
+    while (band < b.bottom() && evenRow(band + 1)) {
+        ++band;
+    }
+    const int centre = (left + right) / 2;
+    for (int y = top; y <= band; ++y) {
+        if (!even(centre, y)) {
+            continue;
+        }
+        int l = centre, r = centre;
+        while (l > b.left() && even(l - 1, y)) {
+            --l;
+        }
+        while (r < b.right() && even(r + 1, y)) {
+            ++r;
+        }
+        left = std::min(left, l);
+        right = std::max(right, r);
+    }
+    // Down the sides to the last even row; text on the fill may touch its sides here and there.
+    int bottom = band;
+    int rows = 0, sides = 0;
+    for (int y = band + 1; y <= b.bottom(); ++y) {
+        ++rows;
+        sides += even(left, y) && even(right, y);
+        if (evenRow(y) && sides * 4 >= rows * 3) {
+            bottom = y;
+        }
+    }
+    while (bottom < b.bottom() && evenRow(bottom + 1)) {
+        ++bottom;
+    }
+    const QRect box(QPoint(left, top), QPoint(right, bottom));
+    // A highlight is as tall as the line's text, or taller, and wider than a glyph: the frame
+    // of 口 or 田 in a bold glyph is part of a glyph, that of 四 not much wider than tall.
+    if (box.height() < 2 * kMinimumGlyphHeight || box.height() * 10 < em * 7 ||
+        box.width() * 2 < box.height() * 3 || box.height() * 2 < b.height() ||
+        bottom - band < box.height() / 2) {
+        return std::nullopt;
+    }
+    const QRect inside = box.adjusted(1, 1, -1, -1);
+    long area = 0, filled = 0, darker = 0, lighter = 0;
+    std::vector<uchar> content;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            ++area;
+            const int v = level(x, y);
+            filled += even(x, y);
+            if (std::abs(v - fill) >= kMinimumContrast) {
+                content.push_back(static_cast<uchar>(v));
+                darker += v < fill;
+                lighter += v > fill;
+            }
+        }
+    }
+    if (filled * 2 < area || static_cast<long>(content.size()) * 20 < area) {
+        return std::nullopt;
+    }
+    std::sort(content.begin(), content.end());
+    const size_t tail = content.size() / 20;
+    const int ink = darker >= lighter ? content[tail] : content[content.size() - 1 - tail];
+    return Glyph{box, fill, ink, QRect(), true};
 }
 
 }  // namespace
@@ -629,8 +794,19 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                     continue;
                 }
                 if (auto glyph = measureGlyph(page, parts[i].box, pad)) {
+                    const std::optional<Glyph> fill = fillWithin(page, *glyph, em);
+                    if (fill) {
+                        // A badge whose text touches its edge is a fill alone: what is left of
+                        // the component is its edge and rounded ends.
+                        const bool alone = fill->box.left() - glyph->box.left() < em / 2 &&
+                                           glyph->box.right() - fill->box.right() < em / 2;
+                        glyph->hole = (alone ? glyph->box : fill->box).adjusted(-1, -1, 1, 1);
+                    }
                     segment.glyphs.push_back(*glyph);
                     segment.box = segment.box.united(glyph->box);
+                    if (fill) {
+                        segment.glyphs.push_back(*fill);
+                    }
                 }
             }
             if (hasSeed && !segment.glyphs.empty()) {
@@ -652,12 +828,24 @@ QImage normalisedSegment(const QImage& gray, const TextSegment& segment, int mar
     QImage out(crop.size(), QImage::Format_Grayscale8);
     out.fill(255);
     for (const Glyph& glyph : segment.glyphs) {
-        const QRect area = glyph.box.adjusted(-1, -1, 1, 1).intersected(gray.rect());
+        // A fill's edge and rounded corners are the page's grey, as dark as the text on it: they
+        // are left white.
+        const QRect area =
+            (glyph.fill ? glyph.box.adjusted(1, 1, -1, -1) : glyph.box.adjusted(-1, -1, 1, 1))
+                .intersected(gray.rect());
+        const auto corner = [&](int x, int y) {
+            return std::min(x - area.left(), area.right() - x) +
+                       std::min(y - area.top(), area.bottom() - y) <
+                   2;
+        };
         const int span = glyph.background - glyph.ink;
         for (int y = area.top(); y <= area.bottom(); ++y) {
             const uchar* source = gray.constScanLine(y);
             uchar* target = out.scanLine(y - crop.top());
             for (int x = area.left(); x <= area.right(); ++x) {
+                if (glyph.hole.contains(x, y) || (glyph.fill && corner(x, y))) {
+                    continue;
+                }
                 const int v = std::clamp(255 * (source[x] - glyph.ink) / span, 0, 255);
                 uchar& t = target[x - crop.left()];
                 t = std::min<uchar>(t, static_cast<uchar>(v));

@@ -19,6 +19,8 @@ struct Glyph {
     QRect box;
     int background = 255;  // grey level around the glyph
     int ink = 0;           // grey level of its strokes
+    QRect hole;            // a fill inside the box, drawn as a glyph of its own
+    bool fill = false;     // the inside of such a fill: its text, drawn within the box only
 };
 
 // A run of glyphs on one band, read as one piece of text.

@@ -134,6 +134,7 @@ struct Piece {
     QColor fillColour = {};
     bool bold = false;
     bool ring = false;  // the fill's circle outlined in fillColour, not filled
+    qreal radius = 12;  // of the fill's corners
 };
 
 QImage drawScene(QSize size, QColor page, const std::vector<Piece>& pieces) {
@@ -149,7 +150,7 @@ QImage drawScene(QSize size, QColor page, const std::vector<Piece>& pieces) {
         } else if (!piece.fill.isEmpty()) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(piece.fillColour);
-            painter.drawRoundedRect(piece.fill, 12, 12);
+            painter.drawRoundedRect(piece.fill, piece.radius, piece.radius);
         }
         if (piece.text.isEmpty()) {
             continue;
@@ -314,6 +315,27 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                    {{{}, {}, 0, {}, {}, {96, 12, 78, 34}, QColor(0xb4, 0xd5, 0xfe)},
                     {utf8("我已經到樓下了 Notion"), {20, 16}, 18, ink, tc}}),
          {utf8("我已經到樓下了 Notion")}},
+        {"selection highlights touching the glyphs beside them on a dark page; a count on a "
+         "round grey badge close to its edge",
+         drawScene(
+             {420, 100}, QColor(0x1c, 0x1c, 0x1e),
+             {{utf8("12"),
+               {338, 18},
+               12,
+               QColor(0x8e, 0x8e, 0x93),
+               latin,
+               {330, 14, 30, 24},
+               QColor(0x3a, 0x3a, 0x3c),
+               true},
+              {utf8("数据分"), {20, 14}, 18, QColor(0xe5, 0xe5, 0xea)},
+              {{}, {}, 0, {}, {}, {73, 14, 56, 26}, QColor(0xb4, 0xd5, 0xfe), false, false, 3},
+              {utf8("析报告"), {74, 14}, 18, ink},
+              {utf8("已经更新"), {128, 14}, 18, QColor(0xe5, 0xe5, 0xea)},
+              {utf8("請在"), {20, 60}, 18, QColor(0xe5, 0xe5, 0xea), tc},
+              {{}, {}, 0, {}, {}, {55, 60, 38, 26}, QColor(0xff, 0xd6, 0x0a), false, false, 3},
+              {utf8("週五"), {56, 60}, 18, ink, tc},
+              {utf8("之前提交報告"), {92, 60}, 18, QColor(0xe5, 0xe5, 0xea), tc}}),
+         {utf8("数据分析报告已经更新 12"), utf8("請在週五之前提交報告")}},
         {"dots: the drops of 氵 in large type are no bullet; a tiny separator is one; a comma set "
          "halfway up stays a comma",
          drawScene({520, 160}, Qt::white,
