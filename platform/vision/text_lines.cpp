@@ -42,6 +42,7 @@ constexpr double kControlGap = 0.35;
 struct Component {
     QRect box;
     int pixels = 0;
+    int rim = 0;  // pixels near the box's edge: within a quarter of its height, two at least
     bool seed = false;
     bool frame = false;  // the outline of something else, never text
     bool ring = false;   // a closed round outline with nothing inside (see isRing)
@@ -180,17 +181,35 @@ std::vector<Component> components(const std::vector<uchar>& mask, int w, int h) 
         const int root = sets.find(run.set);
         if (index[static_cast<size_t>(root)] < 0) {
             index[static_cast<size_t>(root)] = static_cast<int>(out.size());
-            out.push_back({QRect(run.x0, run.y, run.x1 - run.x0 + 1, 1), 0, false});
+            out.push_back(Component{QRect(run.x0, run.y, run.x1 - run.x0 + 1, 1)});
         }
         Component& c = out[static_cast<size_t>(index[static_cast<size_t>(root)])];
         c.box = c.box.united(QRect(run.x0, run.y, run.x1 - run.x0 + 1, 1));
         c.pixels += run.x1 - run.x0 + 1;
     }
+    for (const Run& run : runs) {
+        Component& c = out[static_cast<size_t>(index[static_cast<size_t>(sets.find(run.set))])];
+        const QRect& b = c.box;
+        const int reach = std::max(2, b.height() / 4);
+        if (run.y - b.top() < reach || b.bottom() - run.y < reach) {
+            c.rim += run.x1 - run.x0 + 1;
+        } else {
+            // The parts of the run near the left and right edges.
+            const int left = std::min(run.x1, b.left() + reach - 1) - run.x0 + 1;
+            const int right = run.x1 - std::max(run.x0, b.right() - reach + 1) + 1;
+            c.rim += std::max(0, left) + std::max(0, right);
+            if (left > 0 && right > 0 && left + right > run.x1 - run.x0 + 1) {
+                c.rim -= left + right - (run.x1 - run.x0 + 1);
+            }
+        }
+    }
     return out;
 }
 
 // An outline around other things: a chat bubble, a button, a badge, a card. Its edge is a thin
-// ring, and it is wider than tall; a glyph's outline is either dense or about square.
+// ring along its box, and it is wider than tall; a glyph's outline is either dense or about
+// square, and the strokes of glyphs that touch (十 against 六) or of a part of a large glyph (the
+// strokes of 心) cross their box rather than run along it.
 bool isFrame(const Component& c) {
     const QRect& b = c.box;
     if (b.height() < 12 || b.width() < b.height() * 3 / 2) {
@@ -198,7 +217,7 @@ bool isFrame(const Component& c) {
     }
     const double density =
         static_cast<double>(c.pixels) / (static_cast<double>(b.width()) * b.height());
-    return density < 0.3;
+    return density < 0.3 && c.rim * 4 >= c.pixels * 3;
 }
 
 // The edge of a filled shape: a badge, a button, a selection highlight, a bubble. Its inside,
