@@ -125,8 +125,8 @@ std::vector<std::pair<int, int>> glyphCells(const QImage& line, const QRect& ban
     return cells;
 }
 
-// For each character of `reference`, the index of the character of `other` it lines up with in
-// the cheapest alignment of the two (substitutions and matches), or nothing where it has none.
+}  // namespace
+
 std::vector<std::optional<size_t>> alignTo(const std::vector<char32_t>& reference,
                                            const std::vector<char32_t>& other) {
     const size_t n = reference.size();
@@ -158,8 +158,6 @@ std::vector<std::optional<size_t>> alignTo(const std::vector<char32_t>& referenc
     }
     return aligned;
 }
-
-}  // namespace
 
 double bestCorrelation(const QImage& image, const QImage& pattern) {
     const int w = pattern.width();

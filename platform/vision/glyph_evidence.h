@@ -32,6 +32,11 @@ struct ScriptReading {
     GlyphFont font;  // draws the reading's characters in its script
 };
 
+// For each character of `reference`, the index of the character of `other` it lines up with in
+// the cheapest alignment of the two (substitutions and matches), or nothing where it has none.
+std::vector<std::optional<size_t>> alignTo(const std::vector<char32_t>& reference,
+                                           const std::vector<char32_t>& other);
+
 // How well `pattern` matches `image` at the best offset of the pattern inside the image: the
 // largest zero-mean normalised cross-correlation, from -1 to 1. Both are 8-bit grey and the
 // pattern is no larger than the image.

@@ -657,20 +657,29 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
         }
         // A dot is filled; a small o is a ring. A dot of a pixel or two is faint at its very
         // centre once scaled, so the darkest pixel next to it counts; anything larger (a comma
-        // set halfway up, as Traditional fonts set it) must be dark right at its centre.
-        const QPoint centre((box.center() - line.origin) * line.scale);
-        if (!line.crop.rect().contains(centre)) {
+        // set halfway up, as Traditional fonts set it) must be dark right at its centre. The
+        // centre is looked at in two places, the middle of the box and the pixel before it, and
+        // a dot is dark at both: the middle of a small 。 is its hole, the pixel before it its
+        // ring; the middle of a comma is its head, the pixel before it the page.
+        const QPointF middle = (QRectF(box).center() - QPointF(line.origin)) * line.scale;
+        const QPoint centres[] = {middle.toPoint(),
+                                  QPoint(qFloor(middle.x() - 0.5), qFloor(middle.y() - 0.5))};
+        if (!line.crop.rect().contains(centres[0]) || !line.crop.rect().contains(centres[1])) {
             continue;
         }
         const int near = std::max(inkWidth, inkHeight) <= 2 ? 1 : 0;
-        int darkest = 255;
-        for (int dy = -near; dy <= near; ++dy) {
-            for (int dx = -near; dx <= near; ++dx) {
-                const QPoint p = centre + QPoint(dx, dy);
-                if (line.crop.rect().contains(p)) {
-                    darkest = std::min(darkest, qGray(line.crop.pixel(p)));
+        int darkest = 0;
+        for (const QPoint& centre : centres) {
+            int dark = 255;
+            for (int dy = -near; dy <= near; ++dy) {
+                for (int dx = -near; dx <= near; ++dx) {
+                    const QPoint p = centre + QPoint(dx, dy);
+                    if (line.crop.rect().contains(p)) {
+                        dark = std::min(dark, qGray(line.crop.pixel(p)));
+                    }
                 }
             }
+            darkest = std::max(darkest, dark);
         }
         if (darkest > 128) {
             continue;
@@ -892,8 +901,38 @@ class TraditionalVariants {
     opencc::MarisaDictPtr toTraditional_;
 };
 
-void keepLookAlikes(const EngineSettings& settings, Reading& reading, const PageLine& line,
-                    std::optional<LineGlyphs>& glyphs) {
+// The other Chinese reading's character at each Han symbol of `reading`, where the two differ:
+// the models misread different characters (one reads 假 where the other reads 爬).
+std::vector<std::optional<char32_t>> otherReadingAt(const Reading& reading, const Reading& other) {
+    std::vector<size_t> han;
+    std::vector<char32_t> text;
+    for (size_t i = 0; i < reading.symbols.size(); ++i) {
+        if (QChar::script(reading.symbols[i].character) == QChar::Script_Han) {
+            han.push_back(i);
+            text.push_back(reading.symbols[i].character);
+        }
+    }
+    std::vector<char32_t> otherText;
+    for (const ReadSymbol& symbol : other.symbols) {
+        if (QChar::script(symbol.character) == QChar::Script_Han) {
+            otherText.push_back(symbol.character);
+        }
+    }
+    std::vector<std::optional<char32_t>> at(reading.symbols.size());
+    const auto aligned = alignTo(text, otherText);
+    for (size_t k = 0; k < han.size(); ++k) {
+        if (aligned[k] && otherText[*aligned[k]] != text[k]) {
+            at[han[k]] = otherText[*aligned[k]];
+        }
+    }
+    return at;
+}
+
+// Where the glyph plainly is another character than the one read: a look-alike the models
+// confuse, a Traditional variant of a shared form, or what the other Chinese model read there
+// (`other`, when given). Each is drawn and must match the glyph clearly better.
+void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Reading* other,
+                    const PageLine& line, std::optional<LineGlyphs>& glyphs) {
     static const std::vector<std::pair<char32_t, char32_t>> pairs = {
         {U'\u5169', U'\u96E8'},  // 兩 → 雨
         {U'\u96E8', U'\u5169'},  // 雨 → 兩
@@ -904,6 +943,9 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Page
     }
     const bool traditional = model == QLatin1String("chi_tra");
     const std::vector<qsizetype> positions = symbolPositions(reading);
+    const std::vector<std::optional<char32_t>> othersAt =
+        other ? otherReadingAt(reading, *other)
+              : std::vector<std::optional<char32_t>>(reading.symbols.size());
     for (size_t i = 0; i < reading.symbols.size(); ++i) {
         ReadSymbol& symbol = reading.symbols[i];
         if (positions[i] < 0 || QChar::script(symbol.character) != QChar::Script_Han) {
@@ -913,18 +955,23 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Page
             char32_t character;
             double margin;
             double least;  // the match the alike needs at least
+            GlyphFont font;
         };
         std::vector<Alike> alikes;
         for (const auto& [read, alike] : pairs) {
             if (symbol.character == read) {
-                alikes.push_back({alike, kLookAlikeMargin, 0.0});
+                alikes.push_back({alike, kLookAlikeMargin, 0.0, fontOf(model)});
             }
         }
         if (traditional) {
             for (const char32_t variant :
                  TraditionalVariants::instance().alternativesTo(symbol.character)) {
-                alikes.push_back({variant, kVariantMargin, kPlainGlyphMatch});
+                alikes.push_back({variant, kVariantMargin, kPlainGlyphMatch, fontOf(model)});
             }
+        }
+        if (othersAt[i]) {
+            alikes.push_back({*othersAt[i], kVariantMargin, kPlainGlyphMatch,
+                              fontOf(settings.models[static_cast<qsizetype>(other->model)])});
         }
         if (alikes.empty()) {
             continue;
@@ -942,7 +989,7 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Page
         }
         double best = *asRead;
         for (const Alike& alike : alikes) {
-            const auto asAlike = glyphs->bestMatchNear(fontOf(model), alike.character, centre);
+            const auto asAlike = glyphs->bestMatchNear(alike.font, alike.character, centre);
             if (asAlike && *asAlike >= std::max(best, *asRead + alike.margin) &&
                 *asAlike >= alike.least && !QChar::requiresSurrogates(alike.character)) {
                 best = *asAlike;
@@ -976,8 +1023,16 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
             preferLatinSpacing(settings, readings);
         }
         std::optional<LineGlyphs> glyphs;
+        const auto otherHan =
+            readings.empty()
+                ? readings.end()
+                : std::find_if(readings.begin() + 1, readings.end(), [&](const Reading& r) {
+                      return isHanModel(settings, r.model) && containsHan(r.text.string);
+                  });
         for (Reading& reading : readings) {
-            keepLookAlikes(settings, reading, line, glyphs);
+            const bool compare = &reading == &readings.front() && otherHan != readings.end() &&
+                                 isHanModel(settings, reading.model);
+            keepLookAlikes(settings, reading, compare ? &*otherHan : nullptr, line, glyphs);
             keepDrawnDots(reading, line);
             keepLowCommas(reading);
             if (settings.languageCorrection) {

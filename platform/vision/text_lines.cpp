@@ -359,8 +359,34 @@ int percentile(std::vector<int> values, double p) {
 struct Line {
     QRect band;
     std::vector<size_t> members;
-    std::vector<int> heights;
-    int em() const { return std::max(kMinimumGlyphHeight, percentile(heights, 0.75)); }
+    struct Size {
+        int height;
+        int width;
+        bool holds;  // other parts of glyph height lie inside it: a fill, not glyphs
+    };
+    std::vector<Size> sizes;  // of each seed
+    // The height of its tall glyphs, three quarters of the way up its seeds' heights. Glyphs
+    // that touch form one part, though: a part that makes most of the line's width beside
+    // nothing but marks (a run of small type before a full stop) sets it at least, unless it is a
+    // fill with text inside.
+    int em() const {
+        std::vector<int> heights;
+        long width = 0;
+        for (const Size& size : sizes) {
+            heights.push_back(size.height);
+            width += size.width;
+        }
+        int em = percentile(std::move(heights), 0.75);
+        for (const Size& size : sizes) {
+            const bool marks = std::all_of(sizes.begin(), sizes.end(), [&](const Size& other) {
+                return &other == &size || other.height * 10 <= size.height * 6;
+            });
+            if (size.width * 2 > width && !size.holds && marks) {
+                em = std::max(em, size.height);
+            }
+        }
+        return std::max(kMinimumGlyphHeight, em);
+    }
 };
 
 int verticalOverlap(const QRect& a, const QRect& b) {
@@ -622,16 +648,22 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
         Line* best = nullptr;
         int bestOverlap = 0;
         for (Line& line : lines) {
-            const QRect& last = parts[line.members.back()].box;
+            // Measured from the line's right end: its last seed may be a part inside a glyph.
             const int em = std::max(line.em(), box.height());
-            if (box.left() - last.right() > kJoinGap * em) {
+            if (box.left() - line.band.right() > kJoinGap * em) {
                 continue;
             }
             const int reference = std::min(box.height(), line.band.height());
             const int overlap = verticalOverlap(box, line.band);
             const int taller = std::max(box.height(), line.em());
             const int shorter = std::min(box.height(), line.em());
-            if (overlap * 2 >= reference && taller <= shorter * 5 / 2 && overlap > bestOverlap) {
+            // A thin part far taller than the type of a line of a few glyphs is no glyph of it
+            // (a bracket is not half as tall again): the rounded end of a bubble around it, say.
+            const bool sliver = box.width() * 2 <= box.height() &&
+                                box.height() * 2 > line.em() * 3 &&
+                                line.band.width() >= 3 * line.em();
+            if (overlap * 2 >= reference && taller <= shorter * 5 / 2 && !sliver &&
+                overlap > bestOverlap) {
                 best = &line;
                 bestOverlap = overlap;
             }
@@ -641,7 +673,10 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
             best = &lines.back();
         }
         best->members.push_back(i);
-        best->heights.push_back(box.height());
+        const bool holds = std::any_of(seeds.begin(), seeds.end(), [&](size_t other) {
+            return other != i && box.contains(parts[other].box, true);
+        });
+        best->sizes.push_back({box.height(), box.width(), holds});
         best->band = best->band.united(box);
     }
 
