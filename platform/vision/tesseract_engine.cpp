@@ -646,8 +646,10 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
         const QRect& box = g.box;
         const int inkWidth = box.width() - 2;
         const int inkHeight = box.height() - 2;
+        // Round, or wider than tall; a comma set halfway up (as Traditional fonts set it) is
+        // taller than wide.
         if (inkHeight > em * 45 / 100 || inkWidth > em * 45 / 100 || inkWidth > inkHeight * 2 + 1 ||
-            inkHeight > inkWidth * 2 + 1) {
+            inkHeight > inkWidth + 1) {
             continue;
         }
         const double relative =
@@ -656,11 +658,10 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
             continue;
         }
         // A dot is filled; a small o is a ring. A dot of a pixel or two is faint at its very
-        // centre once scaled, so the darkest pixel next to it counts; anything larger (a comma
-        // set halfway up, as Traditional fonts set it) must be dark right at its centre. The
-        // centre is looked at in two places, the middle of the box and the pixel before it, and
-        // a dot is dark at both: the middle of a small 。 is its hole, the pixel before it its
-        // ring; the middle of a comma is its head, the pixel before it the page.
+        // centre once scaled, so the darkest pixel next to it counts; anything larger must be
+        // dark right at its centre. The centre is looked at in two places, the middle of the box
+        // and the pixel before it, and a dot is dark at both: the middle of a small 。 is its
+        // hole, the pixel before it its ring.
         const QPointF middle = (QRectF(box).center() - QPointF(line.origin)) * line.scale;
         const QPoint centres[] = {middle.toPoint(),
                                   QPoint(qFloor(middle.x() - 0.5), qFloor(middle.y() - 0.5))};
@@ -706,6 +707,17 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
             if (positions[i] >= 0 && std::abs(reading.symbols[i].box.center().x() - x) <= reach &&
                 (!at || std::abs(reading.symbols[i].box.center().x() - x) <
                             std::abs(reading.symbols[*at].box.center().x() - x))) {
+                at = i;
+            }
+        }
+        // The models place a mark they read for a dot up to an em and a half off it.
+        const auto markRead = [&](size_t i) {
+            const char32_t c = reading.symbols[i].character;
+            return positions[i] >= 0 && c <= 0xFFFF &&
+                   misread.contains(QChar(static_cast<char16_t>(c))) && !QChar::isLetterOrNumber(c);
+        };
+        for (size_t i = 0; i < reading.symbols.size() && !at; ++i) {
+            if (markRead(i) && std::abs(reading.symbols[i].box.center().x() - x) <= 3 * reach) {
                 at = i;
             }
         }
