@@ -710,11 +710,12 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
                 at = i;
             }
         }
-        // The models place a mark they read for a dot up to an em and a half off it.
+        // The models place a full stop they read for a dot up to an em and a half off it.
+        static const QString stops = QStringLiteral("。.‧・°");
         const auto markRead = [&](size_t i) {
             const char32_t c = reading.symbols[i].character;
             return positions[i] >= 0 && c <= 0xFFFF &&
-                   misread.contains(QChar(static_cast<char16_t>(c))) && !QChar::isLetterOrNumber(c);
+                   stops.contains(QChar(static_cast<char16_t>(c)));
         };
         for (size_t i = 0; i < reading.symbols.size() && !at; ++i) {
             if (markRead(i) && std::abs(reading.symbols[i].box.center().x() - x) <= 3 * reach) {
@@ -728,8 +729,10 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
                                (p + 1 == text.size() || text[p + 1].isSpace());
             // A hyphen in small type is barely wider than tall; a dot read as one is no wider.
             const bool hyphen = read == U'-' && inkWidth > inkHeight;
+            // A small comma set halfway up is a pixel taller than wide; a dot read as one is not.
+            const bool comma = (read == U'，' || read == U',') && inkHeight > inkWidth;
             if (read <= 0xFFFF && misread.contains(QChar(static_cast<char16_t>(read))) &&
-                (alone || !QChar::isLetterOrNumber(read)) && !hyphen) {
+                (alone || !QChar::isLetterOrNumber(read)) && !hyphen && !comma) {
                 text[positions[*at]] = drawn;
                 reading.symbols[*at].character = drawn.unicode();
             }
