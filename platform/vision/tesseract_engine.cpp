@@ -854,6 +854,11 @@ constexpr double kLookAlikeMargin = 0.08;
 // far better: small glyphs match rare variants (脩 for 修, 彆 for 別) nearly as well.
 constexpr double kVariantMargin = 0.2;
 
+// What the other Chinese model read replaces the character read only when it matches the glyph
+// as well as a character matches itself in a similar font: where touching glyphs cannot be told
+// apart, every candidate matches poorly and the better of two poor matches says nothing.
+constexpr double kOtherReadingMatch = 0.7;
+
 // The other Traditional forms of a character whose Simplified form stands for several (周 for 周
 // and 週, 里 for 里 and 裡, 台 for 台 and 臺): the Traditional model often reads the shared form
 // where the page has the other. Taken from the Chinese conversion dictionaries.
@@ -985,7 +990,7 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
             }
         }
         if (othersAt[i]) {
-            alikes.push_back({*othersAt[i], kVariantMargin, kPlainGlyphMatch,
+            alikes.push_back({*othersAt[i], kVariantMargin, kOtherReadingMatch,
                               fontOf(settings.models[static_cast<qsizetype>(other->model)])});
         }
         if (alikes.empty()) {
