@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -1105,6 +1106,108 @@ void dropNonText(std::vector<PageLine>& lines) {
 // Phase 7: the observations. Parts of one row that stand on the same band (a form's label and
 // its value, the cells of a table row) become one line; rows go top to bottom.
 
+// Two parts of a page share a row when they mostly overlap around one middle: digits and Latin
+// capitals stand lower and shorter than ideographs of the same size. Two cards side by side do
+// not.
+bool sameRow(const QRect& a, const QRect& b) {
+    const int shorter = std::min(a.height(), b.height());
+    const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
+    const int centres = std::abs((a.top() + a.bottom()) - (b.top() + b.bottom())) / 2;
+    return overlap * 3 >= shorter * 2 && centres <= std::max(2, shorter / 4);
+}
+
+// Columns of the bare page: a sidebar beside a list, a list beside a chat. Lines that stand side
+// by side over the same height, with a wide gap between them and rows that do not line up, are
+// read one column after the other; a form's labels and values line up, and the bubbles of a chat
+// take turns down the page, those sent flush with the right edge. Each column becomes a panel of
+// its own, and is looked at again for columns inside it.
+void splitColumns(const std::vector<const PageLine*>& bare,
+                  std::map<const PageLine*, QRect>& panelOf, int depth) {
+    if (bare.size() < 6 || depth > 2) {
+        return;
+    }
+    std::vector<int> ems;
+    for (const PageLine* line : bare) {
+        ems.push_back(line->segment.em);
+    }
+    const int em = medianOf(ems);
+    struct Cut {
+        int gap = 0;
+        std::vector<const PageLine*> left, right;
+    };
+    Cut best;
+    for (const PageLine* candidate : bare) {
+        const int x = candidate->segment.box.right();
+        Cut cut;
+        std::vector<const PageLine*> crossing;
+        int leftEdge = INT_MAX, top = INT_MAX, bottom = INT_MIN;
+        for (const PageLine* line : bare) {
+            const QRect& box = line->segment.box;
+            if (box.right() <= x) {
+                cut.left.push_back(line);
+            } else if (box.left() > x) {
+                cut.right.push_back(line);
+                leftEdge = std::min(leftEdge, box.left());
+            } else {
+                crossing.push_back(line);
+                continue;
+            }
+            top = std::min(top, box.top());
+            bottom = std::max(bottom, box.bottom());
+        }
+        // Only a title above the columns, or a line below them, may run across the gap.
+        const bool across = std::any_of(crossing.begin(), crossing.end(), [&](const PageLine* l) {
+            return l->segment.box.bottom() >= top && l->segment.box.top() <= bottom;
+        });
+        if (cut.left.size() < 3 || cut.right.size() < 3 || across) {
+            continue;
+        }
+        cut.gap = leftEdge - x;
+        if (cut.gap < 2 * em || cut.gap <= best.gap) {
+            continue;
+        }
+        const auto& fewer = cut.left.size() <= cut.right.size() ? cut.left : cut.right;
+        const auto& more = &fewer == &cut.left ? cut.right : cut.left;
+        // A column starts its lines at one edge; the bubbles sent in a chat end at one and
+        // start where they may.
+        std::vector<int> starts;
+        for (const PageLine* line : fewer) {
+            starts.push_back(line->segment.box.left());
+        }
+        const int start = medianOf(starts);
+        const auto flush = std::count_if(starts.begin(), starts.end(),
+                                         [&](int x) { return std::abs(x - start) <= em / 2; });
+        if (flush * 5 < static_cast<long>(starts.size()) * 3) {
+            continue;
+        }
+        size_t beside = 0, aligned = 0;
+        for (const PageLine* a : fewer) {
+            const QRect& box = a->segment.box;
+            beside += std::any_of(more.begin(), more.end(), [&](const PageLine* b) {
+                return b->segment.box.top() <= box.bottom() && box.top() <= b->segment.box.bottom();
+            });
+            aligned += std::any_of(more.begin(), more.end(),
+                                   [&](const PageLine* b) { return sameRow(box, b->segment.box); });
+        }
+        if (beside * 2 >= fewer.size() && aligned * 2 < fewer.size()) {
+            best = std::move(cut);
+        }
+    }
+    if (best.gap == 0) {
+        return;
+    }
+    for (const auto* side : {&best.left, &best.right}) {
+        QRect column;
+        for (const PageLine* line : *side) {
+            column = column.united(line->segment.box);
+        }
+        for (const PageLine* line : *side) {
+            panelOf[line] = column;
+        }
+        splitColumns(*side, panelOf, depth + 1);
+    }
+}
+
 std::vector<RecognizedLine> assemble(const Page& page, const QSize& pictureSize,
                                      std::vector<PageLine>& lines) {
     std::vector<PageLine*> kept;
@@ -1141,6 +1244,13 @@ std::vector<RecognizedLine> assemble(const Page& page, const QSize& pictureSize,
         });
         panelOf[line] = around != panels.end() ? *around : QRect();
     }
+    std::vector<const PageLine*> bare;
+    for (const PageLine* line : kept) {
+        if (panelOf[line].isNull()) {
+            bare.push_back(line);
+        }
+    }
+    splitColumns(bare, panelOf, 0);
 
     std::vector<std::vector<PageLine*>> rows;
     std::vector<bool> used(kept.size(), false);
@@ -1152,14 +1262,7 @@ std::vector<RecognizedLine> assemble(const Page& page, const QSize& pictureSize,
         std::vector<PageLine*> row = {kept[i]};
         const QRect a = kept[i]->segment.box;
         for (size_t j = i + 1; j < kept.size(); ++j) {
-            const QRect b = kept[j]->segment.box;
-            // Digits and Latin capitals stand lower and shorter than ideographs of the same
-            // size: parts share a row when they mostly overlap around one middle. Two cards side
-            // by side do not.
-            const int shorter = std::min(a.height(), b.height());
-            const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
-            const int centres = std::abs((a.top() + a.bottom()) - (b.top() + b.bottom())) / 2;
-            if (!used[j] && overlap * 3 >= shorter * 2 && centres <= std::max(2, shorter / 4) &&
+            if (!used[j] && sameRow(a, kept[j]->segment.box) &&
                 panelOf[kept[i]] == panelOf[kept[j]]) {
                 used[j] = true;
                 row.push_back(kept[j]);
