@@ -125,8 +125,8 @@ std::vector<std::pair<int, int>> glyphCells(const QImage& line, const QRect& ban
     return cells;
 }
 
-}  // namespace
-
+// For each character of `reference`, the index of the character of `other` it lines up with in
+// the cheapest alignment of the two (substitutions and matches), or nothing where it has none.
 std::vector<std::optional<size_t>> alignTo(const std::vector<char32_t>& reference,
                                            const std::vector<char32_t>& other) {
     const size_t n = reference.size();
@@ -158,6 +158,25 @@ std::vector<std::optional<size_t>> alignTo(const std::vector<char32_t>& referenc
     }
     return aligned;
 }
+
+// The Han symbols of a reading, and their characters.
+struct HanSymbols {
+    std::vector<size_t> index;  // into the reading's symbols
+    std::vector<char32_t> text;
+};
+
+HanSymbols hanOf(const std::vector<ReadSymbol>& symbols) {
+    HanSymbols han;
+    for (size_t i = 0; i < symbols.size(); ++i) {
+        if (isHan(symbols[i].character)) {
+            han.index.push_back(i);
+            han.text.push_back(symbols[i].character);
+        }
+    }
+    return han;
+}
+
+}  // namespace
 
 double bestCorrelation(const QImage& image, const QImage& pattern) {
     const int w = pattern.width();
@@ -259,28 +278,22 @@ std::optional<GlyphVote> compareReadingsByGlyphs(const LineGlyphs& line,
     if (readings.size() < 2 || !line.usable()) {
         return std::nullopt;
     }
-    std::vector<std::vector<const ReadSymbol*>> han(readings.size());
-    std::vector<std::vector<char32_t>> text(readings.size());
-    for (size_t r = 0; r < readings.size(); ++r) {
-        for (const ReadSymbol& symbol : readings[r].symbols) {
-            if (isHan(symbol.character)) {
-                han[r].push_back(&symbol);
-                text[r].push_back(symbol.character);
-            }
-        }
+    std::vector<HanSymbols> han;
+    for (const ScriptReading& reading : readings) {
+        han.push_back(hanOf(reading.symbols));
     }
     std::vector<std::vector<std::optional<size_t>>> alignments;
     for (size_t r = 1; r < readings.size(); ++r) {
-        alignments.push_back(alignTo(text.front(), text[r]));
+        alignments.push_back(alignTo(han.front().text, han[r].text));
     }
 
     GlyphVote vote;
     vote.match.assign(readings.size(), 0.0);
-    for (size_t k = 0; k < text.front().size(); ++k) {
-        std::vector<const ReadSymbol*> tuple = {han.front()[k]};
+    for (size_t k = 0; k < han.front().text.size(); ++k) {
+        std::vector<const ReadSymbol*> tuple = {&readings.front().symbols[han.front().index[k]]};
         for (size_t r = 1; r < readings.size() && tuple.size() == r; ++r) {
             if (const auto j = alignments[r - 1][k]) {
-                tuple.push_back(han[r][*j]);
+                tuple.push_back(&readings[r].symbols[han[r].index[*j]]);
             }
         }
         if (tuple.size() != readings.size() ||
@@ -317,6 +330,20 @@ std::optional<GlyphVote> compareReadingsByGlyphs(const LineGlyphs& line,
         return std::nullopt;
     }
     return vote;
+}
+
+std::vector<std::optional<char32_t>> differingHan(const std::vector<ReadSymbol>& reading,
+                                                  const std::vector<ReadSymbol>& other) {
+    const HanSymbols mine = hanOf(reading);
+    const HanSymbols theirs = hanOf(other);
+    const auto aligned = alignTo(mine.text, theirs.text);
+    std::vector<std::optional<char32_t>> at(reading.size());
+    for (size_t k = 0; k < mine.text.size(); ++k) {
+        if (aligned[k] && theirs.text[*aligned[k]] != mine.text[k]) {
+            at[mine.index[k]] = theirs.text[*aligned[k]];
+        }
+    }
+    return at;
 }
 
 std::optional<size_t> bestReadingByGlyphs(const LineGlyphs& line,

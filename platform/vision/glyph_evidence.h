@@ -32,11 +32,6 @@ struct ScriptReading {
     GlyphFont font;  // draws the reading's characters in its script
 };
 
-// For each character of `reference`, the index of the character of `other` it lines up with in
-// the cheapest alignment of the two (substitutions and matches), or nothing where it has none.
-std::vector<std::optional<size_t>> alignTo(const std::vector<char32_t>& reference,
-                                           const std::vector<char32_t>& other);
-
 // How well `pattern` matches `image` at the best offset of the pattern inside the image: the
 // largest zero-mean normalised cross-correlation, from -1 to 1. Both are 8-bit grey and the
 // pattern is no larger than the image.
@@ -80,6 +75,11 @@ struct GlyphVote {
 // Nothing when the readings do not differ in a Han character or cannot be compared.
 std::optional<GlyphVote> compareReadingsByGlyphs(const LineGlyphs& line,
                                                  const std::vector<ScriptReading>& readings);
+
+// For each symbol of `reading`, the Han character `other` reads in its place where that differs
+// from the one `reading` reads, the two readings' Han characters lined up; nothing elsewhere.
+std::vector<std::optional<char32_t>> differingHan(const std::vector<ReadSymbol>& reading,
+                                                  const std::vector<ReadSymbol>& other);
 
 // The index of the reading whose Han characters, where the readings differ, match the glyphs
 // of the line best; nothing when they do not differ in a Han character or cannot be compared.

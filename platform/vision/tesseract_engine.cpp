@@ -922,36 +922,10 @@ class TraditionalVariants {
     opencc::MarisaDictPtr toTraditional_;
 };
 
-// The other Chinese reading's character at each Han symbol of `reading`, where the two differ:
-// the models misread different characters (one reads 假 where the other reads 爬).
-std::vector<std::optional<char32_t>> otherReadingAt(const Reading& reading, const Reading& other) {
-    std::vector<size_t> han;
-    std::vector<char32_t> text;
-    for (size_t i = 0; i < reading.symbols.size(); ++i) {
-        if (QChar::script(reading.symbols[i].character) == QChar::Script_Han) {
-            han.push_back(i);
-            text.push_back(reading.symbols[i].character);
-        }
-    }
-    std::vector<char32_t> otherText;
-    for (const ReadSymbol& symbol : other.symbols) {
-        if (QChar::script(symbol.character) == QChar::Script_Han) {
-            otherText.push_back(symbol.character);
-        }
-    }
-    std::vector<std::optional<char32_t>> at(reading.symbols.size());
-    const auto aligned = alignTo(text, otherText);
-    for (size_t k = 0; k < han.size(); ++k) {
-        if (aligned[k] && otherText[*aligned[k]] != text[k]) {
-            at[han[k]] = otherText[*aligned[k]];
-        }
-    }
-    return at;
-}
-
 // Where the glyph plainly is another character than the one read: a look-alike the models
 // confuse, a Traditional variant of a shared form, or what the other Chinese model read there
-// (`other`, when given). Each is drawn and must match the glyph clearly better.
+// (`other`, when given: the models misread different characters, one 假 where the other reads
+// 爬). Each is drawn and must match the glyph clearly better.
 void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Reading* other,
                     const PageLine& line, std::optional<LineGlyphs>& glyphs) {
     static const std::vector<std::pair<char32_t, char32_t>> pairs = {
@@ -965,7 +939,7 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
     const bool traditional = model == QLatin1String("chi_tra");
     const std::vector<qsizetype> positions = symbolPositions(reading);
     const std::vector<std::optional<char32_t>> othersAt =
-        other ? otherReadingAt(reading, *other)
+        other ? differingHan(reading.symbols, other->symbols)
               : std::vector<std::optional<char32_t>>(reading.symbols.size());
     for (size_t i = 0; i < reading.symbols.size(); ++i) {
         ReadSymbol& symbol = reading.symbols[i];

@@ -393,6 +393,14 @@ int verticalOverlap(const QRect& a, const QRect& b) {
     return std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
 }
 
+// The grey of strokes among `values`: near the darkest end when more of them are darker than
+// their background, near the lightest otherwise, a twentieth in to pass over noise.
+int inkOf(std::vector<uchar> values, bool darker) {
+    std::sort(values.begin(), values.end());
+    const size_t tail = values.size() / 20;
+    return darker ? values[tail] : values[values.size() - 1 - tail];
+}
+
 // The grey level around `box` and of the strokes inside it; nothing when they hardly differ.
 std::optional<Glyph> measureGlyph(const QImage& gray, const QRect& box, int pad) {
     const QRect outer = box.adjusted(-pad, -pad, pad, pad).intersected(gray.rect());
@@ -414,9 +422,7 @@ std::optional<Glyph> measureGlyph(const QImage& gray, const QRect& box, int pad)
         darker += v + kMinimumContrast / 2 < background;
         lighter += v > background + kMinimumContrast / 2;
     }
-    std::sort(inside.begin(), inside.end());
-    const size_t tail = inside.size() / 20;
-    const int ink = darker >= lighter ? inside[tail] : inside[inside.size() - 1 - tail];
+    const int ink = inkOf(std::move(inside), darker >= lighter);
     if (std::abs(ink - background) < kMinimumContrast) {
         return std::nullopt;
     }
@@ -435,6 +441,28 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
         return std::nullopt;
     }
     const auto level = [&](int x, int y) { return static_cast<int>(gray.constScanLine(y)[x]); };
+    // The longest run of pixels of row `y` from `from` to `to` that `in` takes; empty (right
+    // before left) when there is none.
+    const auto longestRun = [](int y, int from, int to, const auto& in) {
+        std::pair<int, int> longest{0, -1};
+        for (int x = from; x <= to;) {
+            if (!in(x, y)) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x <= to && in(x, y)) {
+                ++x;
+            }
+            if (x - start > longest.second - longest.first + 1) {
+                longest = {start, x - 1};
+            }
+        }
+        return longest;
+    };
+    const auto offPage = [&](int x, int y) {
+        return std::abs(level(x, y) - glyph.background) >= kFillContrast;
+    };
     // The longest run of pixels off the page's grey in a row of the top third; of rows with
     // about as long a run, the one that differs most from the page (the anti-aliased edge of the
     // fill is a row of paler grey).
@@ -444,21 +472,8 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
     std::vector<Run> runs;
     std::vector<uchar> values;
     for (int y = b.top(); y <= b.top() + b.height() / 3; ++y) {
-        Run longest{y, 0, -1, 0};
-        for (int x = b.left(); x <= b.right();) {
-            if (std::abs(level(x, y) - glyph.background) < kFillContrast) {
-                ++x;
-                continue;
-            }
-            const int start = x;
-            while (x <= b.right() && std::abs(level(x, y) - glyph.background) >= kFillContrast) {
-                ++x;
-            }
-            if (x - start > longest.right - longest.left + 1) {
-                longest.left = start;
-                longest.right = x - 1;
-            }
-        }
+        const auto [from, to] = longestRun(y, b.left(), b.right(), offPage);
+        Run longest{y, from, to, 0};
         if (longest.right - longest.left + 1 >= b.height()) {
             values.clear();
             for (int x = longest.left; x <= longest.right; ++x) {
@@ -485,8 +500,6 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
         }
     }
     const int bestRow = best->y;
-    const int bestLeft = best->left;
-    const int bestRight = best->right;
     const int fill = best->grey;
     if (std::abs(fill - glyph.background) < kFillContrast) {
         return std::nullopt;
@@ -494,21 +507,7 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
     const int tolerance = std::max(kFillContrast, std::abs(fill - glyph.background) / 4);
     const auto even = [&](int x, int y) { return std::abs(level(x, y) - fill) <= tolerance; };
     // The part of the run at the fill's grey: a stroke of a glyph beside it may touch its end.
-    int left = 0, right = -1;
-    for (int x = bestLeft; x <= bestRight;) {
-        if (!even(x, bestRow)) {
-            ++x;
-            continue;
-        }
-        const int start = x;
-        while (x <= bestRight && even(x, bestRow)) {
-            ++x;
-        }
-        if (x - start > right - left + 1) {
-            left = start;
-            right = x - 1;
-        }
-    }
+    auto [left, right] = longestRun(bestRow, best->left, best->right, even);
     if (right - left + 1 < b.height()) {
         return std::nullopt;
     }
@@ -582,10 +581,7 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
     if (filled * 2 < area || static_cast<long>(content.size()) * 20 < area) {
         return std::nullopt;
     }
-    std::sort(content.begin(), content.end());
-    const size_t tail = content.size() / 20;
-    const int ink = darker >= lighter ? content[tail] : content[content.size() - 1 - tail];
-    return Glyph{box, fill, ink, QRect(), true};
+    return Glyph{box, fill, inkOf(std::move(content), darker >= lighter), QRect(), true};
 }
 
 }  // namespace
@@ -673,7 +669,14 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
             best = &lines.back();
         }
         best->members.push_back(i);
-        const bool holds = std::any_of(seeds.begin(), seeds.end(), [&](size_t other) {
+        // Seeds go by their left edge: only those that start within the box can lie inside it.
+        const auto from =
+            std::lower_bound(seeds.begin(), seeds.end(), box.left(),
+                             [&](size_t other, int x) { return parts[other].box.left() < x; });
+        const auto to = std::upper_bound(from, seeds.end(), box.right(), [&](int x, size_t other) {
+            return x < parts[other].box.left();
+        });
+        const bool holds = std::any_of(from, to, [&](size_t other) {
             return other != i && box.contains(parts[other].box, true);
         });
         best->sizes.push_back({box.height(), box.width(), holds});
