@@ -46,7 +46,7 @@ const LoadedEngine& loadedEngine() {
                 continue;
             }
             QLibrary library(path);
-            // Never unloaded: the engine keeps its models for the life of the process.
+            // Never unloaded: the engine keeps its models between pages.
             if (library.load()) {
                 engine.entry =
                     reinterpret_cast<Entry>(library.resolve("kavro_vision_recognize_lines"));

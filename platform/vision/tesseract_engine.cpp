@@ -287,13 +287,21 @@ class Engine {
     // Guards every use of the models: a TessBaseAPI is not safe to share between threads.
     std::mutex mutex;
 
-    // The model, loaded on first use and kept for the life of the process; nothing, with
-    // `error` set, when it does not load. Models load one after another on the calling thread:
-    // loading them side by side costs more work than it saves time.
+    // The model, loaded on first use and kept while it is among the last kResidentModels used;
+    // nothing, with `error` set, when it does not load. The pointer holds until the next call.
+    // Models load one after another on the calling thread: loading them side by side costs
+    // more work than it saves time.
     TessBaseAPI* model(const QString& name, bool languageCorrection, QString* error) {
         const auto key = std::make_pair(name, languageCorrection);
         if (auto found = models_.find(key); found != models_.end()) {
-            return found->second.get();
+            found->second.lastUse = ++uses_;
+            return found->second.api.get();
+        }
+        if (models_.size() >= kResidentModels) {
+            // Freed first, so that the new model's allocations reuse its memory.
+            models_.erase(std::min_element(
+                models_.begin(), models_.end(),
+                [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; }));
         }
         std::unique_ptr<TessBaseAPI> api = loadModel(name, languageCorrection);
         if (!api) {
@@ -302,11 +310,20 @@ class Engine {
             }
             return nullptr;
         }
-        return models_.emplace(key, std::move(api)).first->second.get();
+        return models_.emplace(key, Loaded{std::move(api), ++uses_}).first->second.api.get();
     }
 
   private:
-    std::map<std::pair<QString, bool>, std::unique_ptr<TessBaseAPI>> models_;
+    // A Chinese model holds some 45 MB and English 14 MB. A page is read with at most two at
+    // once (see readLines), so a third replaces the one used longest ago.
+    static constexpr size_t kResidentModels = 2;
+
+    struct Loaded {
+        std::unique_ptr<TessBaseAPI> api;
+        uint64_t lastUse = 0;
+    };
+    std::map<std::pair<QString, bool>, Loaded> models_;
+    uint64_t uses_ = 0;
 };
 
 Engine& engine() {
@@ -393,7 +410,8 @@ std::vector<PageLine> findLines(const Page& page) {
 // Han glyph plainly is the character read, in the shape of that model's script: on a page in one
 // script most lines are read once, whichever script it is. Otherwise the line is read again by
 // each further model written in the script the reading shows: the other Chinese model for Han
-// text, the Latin model for text without Han.
+// text, the Latin model for text without Han. The Latin model reads after every line has had its
+// Chinese readings, so that no more than two models are needed at once.
 
 Reading readLine(TessBaseAPI* api, const QImage& crop, Clock::time_point deadline) {
     Reading reading;
@@ -496,16 +514,13 @@ bool mostlyLatin(const QString& text) {
 bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageLine>& lines,
                Clock::time_point deadline, QString* error) {
     const size_t count = static_cast<size_t>(settings.models.size());
-    std::vector<TessBaseAPI*> apis(count, nullptr);
     const auto read = [&](PageLine& line, size_t model) {
-        if (!apis[model]) {
-            apis[model] = engine.model(settings.models[static_cast<qsizetype>(model)],
-                                       settings.languageCorrection, error);
-            if (!apis[model]) {
-                return false;
-            }
+        TessBaseAPI* api = engine.model(settings.models[static_cast<qsizetype>(model)],
+                                        settings.languageCorrection, error);
+        if (!api) {
+            return false;
         }
-        Reading reading = readLine(apis[model], line.crop, deadline);
+        Reading reading = readLine(api, line.crop, deadline);
         reading.model = model;
         if (line.readings.empty() || !reading.text.string.isEmpty()) {
             line.readings.push_back(std::move(reading));
@@ -513,8 +528,13 @@ bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageL
         return true;
     };
     const Script primary = scriptOf(settings.models.front());
+    const auto latinModel = [&](size_t m) {
+        const Script script = scriptOf(settings.models[static_cast<qsizetype>(m)]);
+        return script != Script::han && script != primary;
+    };
     std::vector<int> won(count, 0);  // lines each Chinese model plainly read
     size_t leader = 0;
+    std::vector<PageLine*> latinLines;  // lines the Latin models read after the Chinese ones
     for (PageLine& line : lines) {
         if (Clock::now() >= deadline) {
             break;
@@ -532,11 +552,11 @@ bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageL
             continue;
         }
         const bool han = containsHan(line.readings.front().text.string);
-        const bool latin = !han || mostlyLatin(line.readings.front().text.string);
+        if (!han || mostlyLatin(line.readings.front().text.string)) {
+            latinLines.push_back(&line);
+        }
         for (size_t m = 0; m < count; ++m) {
-            const Script script = scriptOf(settings.models[static_cast<qsizetype>(m)]);
-            const bool fits = script == Script::han ? han : (latin && script != primary);
-            if (m != first && fits && !read(line, m)) {
+            if (m != first && han && isHanModel(settings, m) && !read(line, m)) {
                 return false;
             }
         }
@@ -555,6 +575,19 @@ bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageL
                 leader = m;
             }
         }
+    }
+    for (PageLine* line : latinLines) {
+        if (Clock::now() >= deadline) {
+            break;
+        }
+        for (size_t m = 0; m < count; ++m) {
+            if (latinModel(m) && !read(*line, m)) {
+                return false;
+            }
+        }
+        // The further readings stand in the models' order, as if read one after another.
+        std::stable_sort(line->readings.begin() + 1, line->readings.end(),
+                         [](const Reading& a, const Reading& b) { return a.model < b.model; });
     }
     return true;
 }

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-// The process's one text engine: Tesseract's LSTM models, each loaded once on first use and kept
-// for the life of the process, used by one thread at a time.
+// The process's one text engine: Tesseract's LSTM models, each loaded on first use and kept
+// while it is among the last two used, used by one thread at a time.
 namespace kavro::vision::detail {
 
 struct EngineSettings {
