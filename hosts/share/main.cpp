@@ -14,10 +14,51 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
+
+// Text recognition loads some 100 MB of models in many small allocations. On a heap backed by
+// huge pages they load in two thirds of the time: far fewer page faults and TLB misses. glibc
+// reads its malloc settings only when a program starts, so the process starts itself again
+// with them set, and then gives the caller's environment back to what it starts in turn. A
+// caller who set the setting keeps theirs.
+constexpr char kTunables[] = "GLIBC_TUNABLES";
+constexpr char kHugePageHeap[] = "glibc.malloc.hugetlb=1";
+constexpr char kCallerTunables[] = "KAVRO_SHARE_CALLER_TUNABLES";  // set across the restart
+
+void startOnHugePages(char** argv) {
+    if (const char* caller = std::getenv(kCallerTunables)) {
+        if (*caller != '\0') {
+            setenv(kTunables, caller, 1);
+        } else {
+            unsetenv(kTunables);
+        }
+        unsetenv(kCallerTunables);
+        return;
+    }
+    const char* tunables = std::getenv(kTunables);
+    const std::string caller = tunables ? tunables : "";
+    if (caller.find("glibc.malloc.hugetlb") != std::string::npos) {
+        return;
+    }
+    const std::string wanted = caller.empty() ? kHugePageHeap : caller + ':' + kHugePageHeap;
+    setenv(kCallerTunables, caller.c_str(), 1);
+    setenv(kTunables, wanted.c_str(), 1);
+    execv("/proc/self/exe", argv);
+    // Not started again: this process goes on with the heap it has.
+    unsetenv(kCallerTunables);
+    if (tunables) {
+        setenv(kTunables, caller.c_str(), 1);
+    } else {
+        unsetenv(kTunables);
+    }
+}
 
 bool hasDisplay() {
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
@@ -48,6 +89,8 @@ int main(int argc, char** argv) {
         kavro::cli::printVersion();
         return 0;
     }
+    startOnHugePages(argv);
+
     // The command line is ours alone: Qt sees the program's name and nothing else.
     kavro::cli::QtArguments qt(argv[0]);
 
