@@ -413,16 +413,18 @@ std::vector<PageLine> findLines(const Page& page) {
 // text, the Latin model for text without Han. The Latin model reads after every line has had its
 // Chinese readings, so that no more than two models are needed at once.
 
-Reading readLine(TessBaseAPI* api, const QImage& crop, Clock::time_point deadline) {
+// One reading of a picture as a single line; `border` white pixels around it are taken off the
+// symbols' boxes.
+Reading readPix(TessBaseAPI* api, Pix* pix, int border, tesseract::PageSegMode mode,
+                Clock::time_point deadline) {
     Reading reading;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
         return reading;
     }
-    PixPtr pix = toPix(crop);
-    api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-    api->SetImage(pix.get());
+    api->SetPageSegMode(mode);
+    api->SetImage(pix);
     tesseract::ETEXT_DESC monitor;
     monitor.set_deadline_msecs(static_cast<int32_t>(std::min<long long>(left.count(), INT32_MAX)));
     if (api->Recognize(&monitor) != 0) {
@@ -451,11 +453,32 @@ Reading readLine(TessBaseAPI* api, const QImage& crop, Clock::time_point deadlin
             const auto characters = QString::fromUtf8(symbol.get()).toUcs4();
             if (characters.size() == 1) {
                 reading.symbols.push_back(
-                    {characters.front(), QRect(QPoint(l, t), QPoint(r - 1, b - 1))});
+                    {characters.front(),
+                     QRect(QPoint(l, t), QPoint(r - 1, b - 1)).translated(-border, -border)});
             }
         } while (it->Next(tesseract::RIL_SYMBOL));
     }
     api->Clear();
+    return reading;
+}
+
+// Now and then the engine finds no line at all in a crop that plainly holds one: at that one
+// size, where a wider margin is enough for it to find the line, or because blur has run the
+// strokes together into shapes its layout analysis takes for no text. The crop is then read
+// with a margin, and last as a raw line, which no layout analysis judges.
+Reading readLine(TessBaseAPI* api, const QImage& crop, Clock::time_point deadline) {
+    PixPtr pix = toPix(crop);
+    Reading reading = readPix(api, pix.get(), 0, tesseract::PSM_SINGLE_LINE, deadline);
+    if (reading.text.string.isEmpty()) {
+        const int border = std::max(4, crop.height() / 10);
+        PixPtr bordered(pixAddBorder(pix.get(), border, 255));
+        if (bordered) {
+            reading = readPix(api, bordered.get(), border, tesseract::PSM_SINGLE_LINE, deadline);
+        }
+    }
+    if (reading.text.string.isEmpty()) {
+        reading = readPix(api, pix.get(), 0, tesseract::PSM_RAW_LINE, deadline);
+    }
     return reading;
 }
 

@@ -469,6 +469,19 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
     }
 }
 
+// The engine now and then finds no line at all in a crop that plainly holds one, at that one
+// size; this page's second line was lost that way.
+TEST(TextRecognitionTest, ALineTheEngineFindsNothingInIsReadAgainWithAWiderMargin) {
+    const auto block = runTextRecognition(
+        QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/large-traditional-second-line.png")));
+    ASSERT_TRUE(block.has_value());
+    const QStringList lines = block->split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << block->toStdString();
+    EXPECT_EQ(lines[0], utf8("[OCR] 這個功能什麼時候上線"));
+    // 感 itself reads as 威 at this size.
+    EXPECT_TRUE(lines[1].startsWith(utf8("聲音與觸"))) << lines[1].toStdString();
+}
+
 TEST(TextRecognitionTest, EmptySpaceAndShapesGiveNothing) {
     const QImage shapes =
         drawScene({600, 300}, QColor(0x1c, 0x1c, 0x1e),
