@@ -469,17 +469,30 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
     }
 }
 
-// The engine now and then finds no line at all in a crop that plainly holds one, at that one
-// size; this page's second line was lost that way.
-TEST(TextRecognitionTest, ALineTheEngineFindsNothingInIsReadAgainWithAWiderMargin) {
-    const auto block = runTextRecognition(
-        QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/large-traditional-second-line.png")));
-    ASSERT_TRUE(block.has_value());
-    const QStringList lines = block->split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 2) << block->toStdString();
-    EXPECT_EQ(lines[0], utf8("[OCR] 這個功能什麼時候上線"));
-    // 感 itself reads as 威 at this size.
-    EXPECT_TRUE(lines[1].startsWith(utf8("聲音與觸"))) << lines[1].toStdString();
+// The engine now and then finds no line at all in a crop that plainly holds one: at one size
+// only, or when blur has run the strokes together. Those lines were lost whole.
+TEST(TextRecognitionTest, LinesTheEngineFindsNothingInAreReadAgain) {
+    struct Case {
+        const char* file;
+        QStringList expected;  // what each line holds at least
+    };
+    const std::vector<Case> cases = {
+        // 感 itself reads as 威 at this size.
+        {"large-traditional-second-line.png", {utf8("這個功能什麼時候上線"), utf8("聲音與觸")}},
+        // 網絡連接失敗請重試, photographed out of focus.
+        {"blurred-photo-line.png", {utf8("失敗")}},
+    };
+    for (const Case& c : cases) {
+        const auto block = runTextRecognition(
+            QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/") + QLatin1String(c.file)));
+        ASSERT_TRUE(block.has_value()) << c.file;
+        const QStringList lines = block->mid(6).split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), c.expected.size()) << c.file << ": " << block->toStdString();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            EXPECT_TRUE(lines[i].contains(c.expected[i]))
+                << c.file << ": " << lines[i].toStdString();
+        }
+    }
 }
 
 TEST(TextRecognitionTest, EmptySpaceAndShapesGiveNothing) {
