@@ -464,11 +464,17 @@ Reading readPix(TessBaseAPI* api, Pix* pix, int border, tesseract::PageSegMode m
 
 // Now and then the engine finds no line at all in a crop that plainly holds one: at that one
 // size, where a wider margin is enough for it to find the line, or because blur has run the
-// strokes together into shapes its layout analysis takes for no text. The crop is then read
-// with a margin, and last as a raw line, which no layout analysis judges.
-Reading readLine(TessBaseAPI* api, const QImage& crop, Clock::time_point deadline) {
+// strokes together into shapes its layout analysis takes for no text. A crop as long as a few
+// characters is then read with a margin, and last as a raw line, which no layout analysis
+// judges. A shorter one is more likely an icon or an avatar, which a raw reading would turn into
+// characters.
+Reading readLine(TessBaseAPI* api, const PageLine& line, Clock::time_point deadline) {
+    const QImage& crop = line.crop;
     PixPtr pix = toPix(crop);
     Reading reading = readPix(api, pix.get(), 0, tesseract::PSM_SINGLE_LINE, deadline);
+    if (line.segment.box.width() < 3 * line.segment.em) {
+        return reading;
+    }
     if (reading.text.string.isEmpty()) {
         const int border = std::max(4, crop.height() / 10);
         PixPtr bordered(pixAddBorder(pix.get(), border, 255));
@@ -543,7 +549,7 @@ bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageL
         if (!api) {
             return false;
         }
-        Reading reading = readLine(api, line.crop, deadline);
+        Reading reading = readLine(api, line, deadline);
         reading.model = model;
         if (line.readings.empty() || !reading.text.string.isEmpty()) {
             line.readings.push_back(std::move(reading));
