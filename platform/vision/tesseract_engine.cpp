@@ -993,6 +993,14 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
     static const std::vector<std::pair<char32_t, char32_t>> pairs = {
         {U'\u5169', U'\u96E8'},  // 兩 → 雨
         {U'\u96E8', U'\u5169'},  // 雨 → 兩
+        // Signs: a corner bracket gains a second arm, the yen sign turns into the ideograph it
+        // resembles. A comma is too small to be told from a semicolon this way.
+        {U'[', U'\u300C'},       // [ → 「
+        {U']', U'\u300D'},       // ] → 」
+        {U'\u5173', U'\u00A5'},  // 关 → ¥
+    };
+    const auto lookAlike = [&](char32_t c) {
+        return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == c; });
     };
     const QString& model = settings.models[static_cast<qsizetype>(reading.model)];
     if (scriptOf(model) != Script::han) {
@@ -1005,7 +1013,8 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
               : std::vector<std::optional<char32_t>>(reading.symbols.size());
     for (size_t i = 0; i < reading.symbols.size(); ++i) {
         ReadSymbol& symbol = reading.symbols[i];
-        if (positions[i] < 0 || QChar::script(symbol.character) != QChar::Script_Han) {
+        if (positions[i] < 0 || (QChar::script(symbol.character) != QChar::Script_Han &&
+                                 !lookAlike(symbol.character))) {
             continue;
         }
         struct Alike {
