@@ -57,6 +57,10 @@ constexpr double kReadingEm = 30.0;
 // for itself; below it, the page's evidence decides.
 constexpr double kClearScriptMargin = 0.08;
 
+// How far down a line's ideographs, as a fraction of their height, the middle of a dash lies at
+// least; the middle of 一 lies higher.
+constexpr double kDashMiddle = 0.555;
+
 // How much more confident the Latin model's reading of mostly Latin text must be than a Chinese
 // model's reading with an ideograph in it.
 constexpr double kLatinMargin = 0.05;
@@ -823,6 +827,51 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
     }
 }
 
+// A dash drawn after a word or a time reads as 一, which is as long. The dash sits lower: its
+// middle some 0.6 of the way down the ideographs, 一's at 0.5 or higher (0.42 in a Song face).
+// A 一 after something other than an ideograph, drawn alone that low, is the dash.
+void keepDrawnDashes(Reading& reading) {
+    std::vector<int> tops, bottoms;
+    for (const ReadSymbol& s : reading.symbols) {
+        if (QChar::script(s.character) == QChar::Script_Han && s.character != U'\u4E00') {
+            tops.push_back(s.box.top());
+            bottoms.push_back(s.box.bottom());
+        }
+    }
+    if (tops.size() < 2) {
+        return;
+    }
+    const double top = medianOf(tops);
+    const double height = std::max(1, medianOf(bottoms) - medianOf(tops));
+    QString& text = reading.text.string;
+    std::vector<qsizetype> positions = symbolPositions(reading);
+    for (size_t i = 0; i < reading.symbols.size(); ++i) {
+        ReadSymbol& symbol = reading.symbols[i];
+        qsizetype before = positions[i] - 1;
+        while (before >= 0 && text[before].isSpace()) {
+            --before;
+        }
+        // A box as tall as a glyph holds more than the stroke.
+        if (symbol.character != U'\u4E00' || before < 0 || isWide(text[before]) ||
+            symbol.box.height() > height * 0.3) {
+            continue;
+        }
+        if ((QRectF(symbol.box).center().y() - top) / height >= kDashMiddle) {
+            symbol.character = U'\u2014';
+            const qsizetype at = positions[i];
+            text[at] = QChar(0x2014);
+            // Spaced on one side, spaced on both, as withDashes sets it.
+            if (at + 1 < text.size() && text[at + 1] == QLatin1Char(' ') &&
+                text[at - 1] != QLatin1Char(' ')) {
+                text.insert(at, QLatin1Char(' '));
+                for (qsizetype& p : positions) {
+                    p += p >= at ? 1 : 0;
+                }
+            }
+        }
+    }
+}
+
 // A comma or a quote mark read where the picture shows a mark on the baseline between
 // ideographs is the full-width comma: blurred, the two look alike.
 void keepLowCommas(Reading& reading) {
@@ -1101,6 +1150,7 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
             keepLookAlikes(settings, reading, compare ? &*otherHan : nullptr, line, glyphs);
             keepDrawnDots(reading, line);
             keepLowCommas(reading);
+            keepDrawnDashes(reading);
             if (settings.languageCorrection) {
                 if (scriptOf(settings.models[static_cast<qsizetype>(reading.model)]) ==
                     Script::han) {
