@@ -798,7 +798,11 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
             const bool hyphen = read == U'-' && inkWidth > inkHeight;
             // A small comma set halfway up is a pixel taller than wide; a dot read as one is not.
             const bool comma = (read == U'，' || read == U',') && inkHeight > inkWidth;
-            if (read <= 0xFFFF && misread.contains(QChar(static_cast<char16_t>(read))) &&
+            // A bullet reads as an ellipsis too; only ahead of the line, where no ellipsis
+            // stands, is that taken for one.
+            const bool ellipsis = read == U'\u2026' && first;
+            if (read <= 0xFFFF &&
+                (misread.contains(QChar(static_cast<char16_t>(read))) || ellipsis) &&
                 (alone || !QChar::isLetterOrNumber(read)) && !hyphen && !comma) {
                 text[positions[*at]] = drawn;
                 reading.symbols[*at].character = drawn.unicode();
@@ -869,6 +873,36 @@ void keepDrawnDashes(Reading& reading) {
                 }
             }
         }
+    }
+}
+
+// The models read @ now and then as two characters: a letter or a parenthesis for the outer
+// ring, then the sign, both in the sign's place. One whose box lies within the box of the @ beside
+// it is that ring. (A digit inside the box of a % can be the digit before it, so % is left be.)
+void keepWholeAts(Reading& reading) {
+    const auto within = [](const QRect& part, const QRect& whole) {
+        return whole.width() > part.width() && part.left() >= whole.left() - 1 &&
+               part.right() <= whole.right() + 1;
+    };
+    const std::vector<qsizetype> positions = symbolPositions(reading);
+    std::vector<size_t> rings;
+    for (size_t i = 0; i < reading.symbols.size(); ++i) {
+        const char32_t c = reading.symbols[i].character;
+        if (positions[i] < 0 || c > 0x7F || !(QChar::isLetter(c) || c == U'(' || c == U'[')) {
+            continue;
+        }
+        for (const size_t j : {i - 1, i + 1}) {
+            if (j < reading.symbols.size() && positions[j] >= 0 &&
+                reading.symbols[j].character == U'@' &&
+                within(reading.symbols[i].box, reading.symbols[j].box)) {
+                rings.push_back(i);
+                break;
+            }
+        }
+    }
+    for (auto r = rings.rbegin(); r != rings.rend(); ++r) {
+        reading.text.string.remove(positions[*r], 1);
+        reading.symbols.erase(reading.symbols.begin() + static_cast<std::ptrdiff_t>(*r));
     }
 }
 
@@ -1043,7 +1077,8 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
         {U'\u5169', U'\u96E8'},  // 兩 → 雨
         {U'\u96E8', U'\u5169'},  // 雨 → 兩
         // Signs: a corner bracket gains a second arm, the yen sign turns into the ideograph it
-        // resembles. A comma is too small to be told from a semicolon this way.
+        // resembles. Small signs (a comma against a semicolon, O against @) match too loosely
+        // to be told apart this way.
         {U'[', U'\u300C'},       // [ → 「
         {U']', U'\u300D'},       // ] → 」
         {U'\u5173', U'\u00A5'},  // 关 → ¥
@@ -1151,6 +1186,7 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
             keepDrawnDots(reading, line);
             keepLowCommas(reading);
             keepDrawnDashes(reading);
+            keepWholeAts(reading);
             if (settings.languageCorrection) {
                 if (scriptOf(settings.models[static_cast<qsizetype>(reading.model)]) ==
                     Script::han) {
