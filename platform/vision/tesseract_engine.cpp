@@ -148,11 +148,13 @@ QString withChinesePunctuation(const QString& text) {
 
 bool isWide(QChar c);
 
-// The yen sign before an amount: the models read ¥ as a Y or a #. An amount set in thousands
-// (¥48,000, ¥1,299.00) follows no other letter, and no issue or ticket number is grouped so.
+// The yen sign before an amount: the models read ¥ as a Y, a y or a #, or as one of those beside
+// the sign. An amount set in thousands (¥48,000, ¥1,299.00) follows no other letter, and no
+// issue or ticket number is grouped so.
 QString withYenSign(const QString& text) {
     static const QRegularExpression amount(
-        QStringLiteral("(?<![A-Za-z])[Y#](?=\\d{1,3}(?:,\\d{3})+(?:\\.\\d+)?(?!\\d))"));
+        QStringLiteral("(?<![A-Za-z])(?:[Yy#\u00A5] ?)?[Yy#\u00A5]"
+                       "(?=\\d{1,3}(?:,\\d{3})+(?:\\.\\d+)?(?!\\d))"));
     QString out = text;
     out.replace(amount, QStringLiteral("\u00A5"));
     return out;
