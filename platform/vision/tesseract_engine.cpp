@@ -908,6 +908,73 @@ void keepWholeAts(Reading& reading) {
     }
 }
 
+// A semicolon read as a comma: its dot is small, and the models lose it. A comma-shaped mark on
+// the baseline with a dot above it, halfway up the line and apart from it, is a semicolon.
+void keepSemicolons(Reading& reading, const PageLine& line) {
+    const TextSegment& segment = line.segment;
+    const int em = segment.em;
+    std::vector<int> tops, bottoms;
+    for (const Glyph& g : segment.glyphs) {
+        if (g.box.height() >= em * 6 / 10) {
+            tops.push_back(g.box.top());
+            bottoms.push_back(g.box.bottom());
+        }
+    }
+    if (tops.empty() || reading.symbols.empty()) {
+        return;
+    }
+    const double top = medianOf(tops);
+    const double height = std::max(1, medianOf(bottoms) - medianOf(tops));
+    const auto toCrop = [&](QPointF p) { return (p - QPointF(line.origin)) * line.scale; };
+    const std::vector<qsizetype> positions = symbolPositions(reading);
+    QString& text = reading.text.string;
+    for (const Glyph& g : segment.glyphs) {
+        // The box holds the mark's edge, a pixel beyond its ink on every side.
+        const int inkWidth = g.box.width() - 2;
+        const int inkHeight = g.box.height() - 2;
+        if (inkWidth > em * 35 / 100 || inkHeight > em * 6 / 10 || inkHeight < inkWidth ||
+            (g.box.center().y() - top) / height < 0.7) {
+            continue;
+        }
+        // Dark pixels in the mark's columns, from a quarter of the way down the line to just
+        // above the mark.
+        const QPointF from = toCrop(QPointF(g.box.left() + 1, top + height / 4));
+        const QPointF to = toCrop(QPointF(g.box.right(), g.box.top()));
+        QRect dot;
+        for (int y = qCeil(from.y()); y < qFloor(to.y()); ++y) {
+            for (int x = qCeil(from.x()); x < qFloor(to.x()); ++x) {
+                if (line.crop.rect().contains(x, y) && qGray(line.crop.pixel(x, y)) < 128) {
+                    dot = dot.united(QRect(x, y, 1, 1));
+                }
+            }
+        }
+        const double dotEm = em * line.scale;
+        if (dot.isEmpty() || dot.width() > dotEm * 0.35 || dot.height() > dotEm * 0.35 ||
+            dot.bottom() + 1 >= qFloor(to.y())) {
+            continue;
+        }
+        const double middle = (dot.center().y() / line.scale + line.origin.y() - top) / height;
+        if (middle < 0.3 || middle > 0.7) {
+            continue;
+        }
+        const double x = toCrop(QPointF(g.box.center())).x();
+        std::optional<size_t> at;
+        for (size_t i = 0; i < reading.symbols.size(); ++i) {
+            const char32_t c = reading.symbols[i].character;
+            const double off = std::abs(reading.symbols[i].box.center().x() - x);
+            if (positions[i] >= 0 && (c == U',' || c == U'\uFF0C') && off <= dotEm &&
+                (!at || off < std::abs(reading.symbols[*at].box.center().x() - x))) {
+                at = i;
+            }
+        }
+        if (at) {
+            const char32_t semicolon = reading.symbols[*at].character == U',' ? U';' : U'\uFF1B';
+            reading.symbols[*at].character = semicolon;
+            text[positions[*at]] = QChar(static_cast<char16_t>(semicolon));
+        }
+    }
+}
+
 // A comma or a quote mark read where the picture shows a mark on the baseline between
 // ideographs is the full-width comma: blurred, the two look alike.
 void keepLowCommas(Reading& reading) {
@@ -1187,6 +1254,7 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
             keepLookAlikes(settings, reading, compare ? &*otherHan : nullptr, line, glyphs);
             keepDrawnDots(reading, line);
             keepLowCommas(reading);
+            keepSemicolons(reading, line);
             keepDrawnDashes(reading);
             keepWholeAts(reading);
             if (settings.languageCorrection) {
