@@ -1281,9 +1281,7 @@ void dropNonText(std::vector<PageLine>& lines) {
         }
         const RecognizedText& best = line.readings.front().text;
         const auto characters = best.string.toUcs4();
-        // Spaces between the characters read do not make a shape more of a word.
-        const bool lone = std::count_if(characters.begin(), characters.end(),
-                                        [](char32_t c) { return !QChar::isSpace(c); }) <= 2;
+        const bool lone = characters.size() <= 2;
         bool word = false;
         for (char32_t c : characters) {
             word = word || QChar::isLetterOrNumber(c);
