@@ -690,24 +690,33 @@ int medianOf(std::vector<int> values) {
     return values[values.size() / 2];
 }
 
+// The band the line's tall glyphs stand in, on the working page: the median top and bottom of
+// the glyphs at least six tenths of an em tall; nothing when there are none.
+std::optional<std::pair<int, int>> tallGlyphBand(const TextSegment& segment) {
+    std::vector<int> tops, bottoms;
+    for (const Glyph& g : segment.glyphs) {
+        if (g.box.height() >= segment.em * 6 / 10) {
+            tops.push_back(g.box.top());
+            bottoms.push_back(g.box.bottom());
+        }
+    }
+    if (tops.empty()) {
+        return std::nullopt;
+    }
+    return std::make_pair(medianOf(tops), medianOf(bottoms));
+}
+
 // A small round mark halfway up the line's tall glyphs is a bullet when it starts the line and a
 // separator within it, whatever a model read it as (。, a full stop, a quote mark, o) or when it
 // read nothing there: a full stop and 。 sit on the baseline, quote marks at the top.
 void keepDrawnDots(Reading& reading, const PageLine& line) {
     const TextSegment& segment = line.segment;
     const int em = segment.em;
-    std::vector<int> tops, bottoms;
-    for (const Glyph& g : segment.glyphs) {
-        if (g.box.height() >= em * 6 / 10) {
-            tops.push_back(g.box.top());
-            bottoms.push_back(g.box.bottom());
-        }
-    }
-    if (tops.empty() || reading.text.string.isEmpty()) {
+    const auto band = tallGlyphBand(segment);
+    if (!band || reading.text.string.isEmpty()) {
         return;
     }
-    const int top = medianOf(tops);
-    const int bottom = medianOf(bottoms);
+    const auto [top, bottom] = *band;
     QString& text = reading.text.string;
     static const QString misread = QStringLiteral("。.·•・‧°*“”‘’'\"oO0,，、-");
     for (const Glyph& g : segment.glyphs) {
@@ -913,18 +922,12 @@ void keepWholeAts(Reading& reading) {
 void keepSemicolons(Reading& reading, const PageLine& line) {
     const TextSegment& segment = line.segment;
     const int em = segment.em;
-    std::vector<int> tops, bottoms;
-    for (const Glyph& g : segment.glyphs) {
-        if (g.box.height() >= em * 6 / 10) {
-            tops.push_back(g.box.top());
-            bottoms.push_back(g.box.bottom());
-        }
-    }
-    if (tops.empty() || reading.symbols.empty()) {
+    const auto band = tallGlyphBand(segment);
+    if (!band || reading.symbols.empty()) {
         return;
     }
-    const double top = medianOf(tops);
-    const double height = std::max(1, medianOf(bottoms) - medianOf(tops));
+    const double top = band->first;
+    const double height = std::max(1, band->second - band->first);
     const auto toCrop = [&](QPointF p) { return (p - QPointF(line.origin)) * line.scale; };
     const std::vector<qsizetype> positions = symbolPositions(reading);
     QString& text = reading.text.string;
