@@ -32,14 +32,19 @@ constexpr char kTunables[] = "GLIBC_TUNABLES";
 constexpr char kHugePageHeap[] = "glibc.malloc.hugetlb=1";
 constexpr char kCallerTunables[] = "KAVRO_SHARE_CALLER_TUNABLES";  // set across the restart
 
+// The environment as the caller gave it: their tunables, or none when they set none.
+void putBackCallerTunables(const std::string& caller) {
+    if (caller.empty()) {
+        unsetenv(kTunables);
+    } else {
+        setenv(kTunables, caller.c_str(), 1);
+    }
+    unsetenv(kCallerTunables);
+}
+
 void startOnHugePages(char** argv) {
     if (const char* caller = std::getenv(kCallerTunables)) {
-        if (*caller != '\0') {
-            setenv(kTunables, caller, 1);
-        } else {
-            unsetenv(kTunables);
-        }
-        unsetenv(kCallerTunables);
+        putBackCallerTunables(caller);
         return;
     }
     const char* tunables = std::getenv(kTunables);
@@ -52,12 +57,7 @@ void startOnHugePages(char** argv) {
     setenv(kTunables, wanted.c_str(), 1);
     execv("/proc/self/exe", argv);
     // Not started again: this process goes on with the heap it has.
-    unsetenv(kCallerTunables);
-    if (tunables) {
-        setenv(kTunables, caller.c_str(), 1);
-    } else {
-        unsetenv(kTunables);
-    }
+    putBackCallerTunables(caller);
 }
 
 bool hasDisplay() {

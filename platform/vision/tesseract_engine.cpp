@@ -706,6 +706,24 @@ std::optional<std::pair<int, int>> tallGlyphBand(const TextSegment& segment) {
     return std::make_pair(medianOf(tops), medianOf(bottoms));
 }
 
+// The symbol nearest page column `x` (in the crop's pixels) that stands in the reading's text,
+// is no further than `reach` and passes `wanted`; nothing when there is none.
+template <typename Wanted>
+std::optional<size_t> nearestSymbol(const Reading& reading, const std::vector<qsizetype>& positions,
+                                    double x, double reach, Wanted wanted) {
+    std::optional<size_t> at;
+    double nearest = reach;
+    for (size_t i = 0; i < reading.symbols.size(); ++i) {
+        const double off = std::abs(reading.symbols[i].box.center().x() - x);
+        if (positions[i] >= 0 && off <= nearest && (!at || off < nearest) &&
+            wanted(reading.symbols[i].character)) {
+            at = i;
+            nearest = off;
+        }
+    }
+    return at;
+}
+
 // A small round mark halfway up the line's tall glyphs is a bullet when it starts the line and a
 // separator within it, whatever a model read it as (。, a full stop, a quote mark, o) or when it
 // read nothing there: a full stop and 。 sit on the baseline, quote marks at the top.
@@ -780,14 +798,8 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
         const double x = (box.center().x() - line.origin.x()) * line.scale;
         const double reach = em * line.scale * 0.5;
         const std::vector<qsizetype> positions = symbolPositions(reading);
-        std::optional<size_t> at;
-        for (size_t i = 0; i < reading.symbols.size(); ++i) {
-            if (positions[i] >= 0 && std::abs(reading.symbols[i].box.center().x() - x) <= reach &&
-                (!at || std::abs(reading.symbols[i].box.center().x() - x) <
-                            std::abs(reading.symbols[*at].box.center().x() - x))) {
-                at = i;
-            }
-        }
+        std::optional<size_t> at =
+            nearestSymbol(reading, positions, x, reach, [](char32_t) { return true; });
         // The models place a full stop they read for a dot up to an em and a half off it.
         static const QString stops = QStringLiteral("。.‧・°");
         const auto markRead = [&](size_t i) {
@@ -961,15 +973,8 @@ void keepSemicolons(Reading& reading, const PageLine& line) {
             continue;
         }
         const double x = toCrop(QPointF(g.box.center())).x();
-        std::optional<size_t> at;
-        for (size_t i = 0; i < reading.symbols.size(); ++i) {
-            const char32_t c = reading.symbols[i].character;
-            const double off = std::abs(reading.symbols[i].box.center().x() - x);
-            if (positions[i] >= 0 && (c == U',' || c == U'\uFF0C') && off <= dotEm &&
-                (!at || off < std::abs(reading.symbols[*at].box.center().x() - x))) {
-                at = i;
-            }
-        }
+        const std::optional<size_t> at = nearestSymbol(
+            reading, positions, x, dotEm, [](char32_t c) { return c == U',' || c == U'\uFF0C'; });
         if (at) {
             const char32_t semicolon = reading.symbols[*at].character == U',' ? U';' : U'\uFF1B';
             reading.symbols[*at].character = semicolon;
