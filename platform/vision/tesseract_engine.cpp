@@ -1153,6 +1153,16 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
     static const std::vector<std::pair<char32_t, char32_t>> pairs = {
         {U'\u5169', U'\u96E8'},  // 兩 → 雨
         {U'\u96E8', U'\u5169'},  // 雨 → 兩
+        // Pairs the models often read one for the other (measured on rendered dictionary words
+        // in sans and serif faces at 18 and 30 px), where the character read, drawn in any Noto
+        // CJK face and weight from 14 to 72 px, never matches its look-alike by the margin.
+        {U'\u5A01', U'\u611F'},  // 威 → 感
+        {U'\u4EBA', U'\u5165'},  // 人 → 入
+        {U'\u5343', U'\u5E72'},  // 千 → 干
+        {U'\u5DF1', U'\u5DF2'},  // 己 → 已
+        {U'\u6817', U'\u7968'},  // 栗 → 票
+        {U'\u9583', U'\u60B6'},  // 閃 → 悶
+        {U'\u5BC6', U'\u871C'},  // 密 → 蜜
         // Signs: a corner bracket gains a second arm, the yen sign turns into the ideograph it
         // resembles. Small signs (a comma against a semicolon, O against @) match too loosely
         // to be told apart this way.

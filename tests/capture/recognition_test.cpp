@@ -352,6 +352,12 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
          "the character its glyph shows",
          drawScene({360, 50}, Qt::white, {{utf8("周末一起去爬山吗"), {20, 14}, 15, ink}}),
          {utf8("周末一起去爬山吗")}},
+        {"a character one model reads as another (感 as 威): the glyph decides, and a drawn 威 "
+         "stays",
+         drawScene({420, 110}, Qt::white,
+                   {{utf8("聲音與觸感"), {20, 10}, 34, ink, tc},
+                    {utf8("權威的聲音"), {20, 72}, 18, ink, tc}}),
+         {utf8("聲音與觸感"), utf8("權威的聲音")}},
         {"small Traditional type whose glyphs touch, before a full stop",
          drawScene({420, 50}, Qt::white, {{utf8("修復登錄頁面的問題。"), {20, 12}, 15, ink, tc}}),
          {utf8("修復登錄頁面的問題。")}},
