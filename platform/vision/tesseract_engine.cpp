@@ -57,6 +57,12 @@ constexpr double kReadingEm = 30.0;
 // for itself; below it, the page's evidence decides.
 constexpr double kClearScriptMargin = 0.08;
 
+// How well a page's glyphs match the better of their two Chinese readings, per differing
+// character and in the median line, at least, for each line's glyphs to decide its own script.
+// Sharp renders match at 0.6 to 0.9 (small type and serif faces down to 0.4); photographs and
+// other blurred pictures at 0.2 to 0.5.
+constexpr double kSharpGlyphMatch = 0.5;
+
 // How far down a line's ideographs, as a fraction of their height, the middle of a dash lies at
 // least; the middle of 一 lies higher.
 constexpr double kDashMiddle = 0.555;
@@ -347,15 +353,23 @@ struct Reading {
     std::vector<ReadSymbol> symbols;  // in pixels of the line's crop
 };
 
+// Evidence for a line's Chinese script, where its two Chinese readings differ.
+struct ScriptEvidence {
+    // How much better the glyphs match the first model's reading than the other Chinese
+    // model's (positive: the first), per differing character.
+    double margin = 0;
+    // How well the glyphs match the better of the two, per differing character: on blurred
+    // pictures every candidate matches poorly, and the margin between them says little.
+    double match = 0;
+};
+
 struct PageLine {
     TextSegment segment;            // where the line is on the working page
     QImage crop;                    // dark ink on white, scaled for reading
     QPoint origin;                  // the working-page pixel at the crop's top left corner
     double scale = 1;               // crop pixels per working-page pixel
     std::vector<Reading> readings;  // best first once ranked
-    // Evidence for the Chinese script: how much better the glyphs match the first model's
-    // reading than the other Chinese model's (positive: the first), per differing character.
-    std::optional<double> scriptMargin;
+    std::optional<ScriptEvidence> script;
     bool settled = false;  // the glyphs plainly show the first model's script
     bool keep = true;
 };
@@ -510,10 +524,10 @@ bool plainlyAsRead(const EngineSettings& settings, const PageLine& line) {
     return weakest && *weakest >= kPlainGlyphMatch;
 }
 
-// How much better the glyphs match the line's first reading than its other Chinese reading, per
-// differing character (positive: the first); nothing when the line has no two such readings or
-// they do not differ.
-std::optional<double> scriptMarginOf(const EngineSettings& settings, const PageLine& line) {
+// How the glyphs match the line's first reading against its other Chinese reading; nothing when
+// the line has no two such readings or they do not differ.
+std::optional<ScriptEvidence> scriptEvidenceOf(const EngineSettings& settings,
+                                               const PageLine& line) {
     std::vector<ScriptReading> scripts;
     for (const Reading& reading : line.readings) {
         if (isHanModel(settings, reading.model) && containsHan(reading.text.string)) {
@@ -531,7 +545,8 @@ std::optional<double> scriptMarginOf(const EngineSettings& settings, const PageL
     if (!vote) {
         return std::nullopt;
     }
-    return (vote->match[0] - vote->match[1]) / vote->differing;
+    return ScriptEvidence{(vote->match[0] - vote->match[1]) / vote->differing,
+                          std::max(vote->match[0], vote->match[1]) / vote->differing};
 }
 
 // Latin text in which a Chinese model saw an ideograph or two (an e-mail address, a version):
@@ -595,14 +610,14 @@ bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageL
                 return false;
             }
         }
-        line.scriptMargin = scriptMarginOf(settings, line);
-        if (line.scriptMargin && *line.scriptMargin <= -kClearScriptMargin) {
+        line.script = scriptEvidenceOf(settings, line);
+        if (line.script && line.script->margin <= -kClearScriptMargin) {
             const auto other =
                 std::find_if(line.readings.begin() + 1, line.readings.end(), [&](const Reading& r) {
                     return isHanModel(settings, r.model) && containsHan(r.text.string);
                 });
             ++won[other->model];
-        } else if (line.scriptMargin && *line.scriptMargin >= kClearScriptMargin) {
+        } else if (line.script && line.script->margin >= kClearScriptMargin) {
             ++won[first];
         }
         for (size_t m = 0; m < count; ++m) {
@@ -627,6 +642,13 @@ bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageL
     return true;
 }
 
+template <typename T>
+T medianOf(std::vector<T> values) {
+    std::nth_element(values.begin(),
+                     values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
 // A line whose own glyphs say little (blurred, or only a character or two that differ) follows
 // the rest of the page.
 void settleScripts(const EngineSettings& settings, std::vector<PageLine>& lines) {
@@ -636,11 +658,20 @@ void settleScripts(const EngineSettings& settings, std::vector<PageLine>& lines)
     for (const PageLine& line : lines) {
         if (line.settled) {
             pageEvidence += sign(line.readings.front());
-        } else if (line.scriptMargin) {
+        } else if (line.script) {
             pageEvidence += sign(line.readings.front()) *
-                            std::clamp(*line.scriptMargin / kClearScriptMargin, -1.0, 1.0);
+                            std::clamp(line.script->margin / kClearScriptMargin, -1.0, 1.0);
         }
     }
+    // On a blurred picture (a photograph) the glyphs of every line match every candidate poorly,
+    // and a line's own margin is noise: the page decides for all of them.
+    std::vector<double> matches;
+    for (const PageLine& line : lines) {
+        if (line.script) {
+            matches.push_back(line.script->match);
+        }
+    }
+    const bool sharp = matches.empty() || medianOf(matches) >= kSharpGlyphMatch;
     for (PageLine& line : lines) {
         if (line.settled || line.readings.size() < 2) {
             continue;
@@ -652,8 +683,8 @@ void settleScripts(const EngineSettings& settings, std::vector<PageLine>& lines)
         if (other == line.readings.end() || !containsHan(line.readings.front().text.string)) {
             continue;
         }
-        const double margin = line.scriptMargin.value_or(0.0);
-        const bool clear = std::abs(margin) >= kClearScriptMargin;
+        const double margin = line.script ? line.script->margin : 0.0;
+        const bool clear = sharp && std::abs(margin) >= kClearScriptMargin;
         const bool firstWins =
             clear ? margin > 0 : (pageEvidence >= 0) == (line.readings.front().model == 0);
         if (!firstWins) {
@@ -682,12 +713,6 @@ std::vector<qsizetype> symbolPositions(const Reading& reading) {
         }
     }
     return positions;
-}
-
-int medianOf(std::vector<int> values) {
-    std::nth_element(values.begin(),
-                     values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-    return values[values.size() / 2];
 }
 
 // The band the line's tall glyphs stand in, on the working page: the median top and bottom of

@@ -504,8 +504,7 @@ TEST(TextRecognitionTest, LinesTheEngineFindsNothingInAreReadAgain) {
         QStringList expected;  // what each line holds at least
     };
     const std::vector<Case> cases = {
-        // 感 itself reads as 威 at this size.
-        {"large-traditional-second-line.png", {utf8("這個功能什麼時候上線"), utf8("聲音與觸")}},
+        {"large-traditional-second-line.png", {utf8("這個功能什麼時候上線"), utf8("聲音與觸感")}},
         // 網絡連接失敗請重試, photographed out of focus.
         {"blurred-photo-line.png", {utf8("失敗")}},
     };
@@ -519,6 +518,18 @@ TEST(TextRecognitionTest, LinesTheEngineFindsNothingInAreReadAgain) {
             EXPECT_TRUE(lines[i].contains(c.expected[i]))
                 << c.file << ": " << lines[i].toStdString();
         }
+    }
+}
+
+TEST(TextRecognitionTest, OnABlurredPhotographThePageDecidesTheScriptOfEveryLine) {
+    // A photographed chat in Simplified Chinese. Blurred, the denser Traditional glyphs match
+    // some lines better than what is drawn; none may turn Traditional.
+    const auto block = runTextRecognition(
+        QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/blurred-photo-simplified.jpg")));
+    ASSERT_TRUE(block.has_value());
+    EXPECT_TRUE(block->contains(utf8("最近使用的文件"))) << block->toStdString();
+    for (const QChar traditional : utf8("沒問題郵動週嗎專時間飯後")) {
+        EXPECT_FALSE(block->contains(traditional)) << block->toStdString();
     }
 }
 
