@@ -240,6 +240,24 @@ LineGlyphs::LineGlyphs(QImage line, QPoint origin, double pageScale)
     seen_.resize(cells_.size());
 }
 
+std::optional<double> LineGlyphs::matchBetween(const GlyphFont& font, char32_t character, int left,
+                                               int right) const {
+    if (!usable()) {
+        return std::nullopt;
+    }
+    const QRect area =
+        QRect(QPoint(left - origin_.x(), band_.top()), QPoint(right - origin_.x(), band_.bottom()))
+            .intersected(line_.rect());
+    const QRect ink = area.isEmpty()
+                          ? QRect()
+                          : inkBounds(line_.copy(area), threshold_).translated(area.topLeft());
+    const QImage drawn = drawnGlyph(font, character, em_, pageScale_);
+    if (ink.width() < 4 || ink.height() < 4 || drawn.isNull()) {
+        return std::nullopt;
+    }
+    return bestCorrelation(normalised(line_.copy(ink)), normalised(drawn));
+}
+
 const QImage* LineGlyphs::seen(size_t c) const {
     if (!seen_[c]) {
         const QRect cell(QPoint(cells_[c].first, band_.top()),

@@ -52,6 +52,11 @@ class LineGlyphs {
     std::optional<double> bestMatchNear(const GlyphFont& font, char32_t character,
                                         int centre) const;
 
+    // How well `character`, drawn in `font`, matches the ink between columns `left` and `right`
+    // (page columns, both included); nothing when no ink stands there.
+    std::optional<double> matchBetween(const GlyphFont& font, char32_t character, int left,
+                                       int right) const;
+
   private:
     const QImage* seen(size_t cell) const;
 

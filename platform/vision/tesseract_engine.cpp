@@ -63,6 +63,9 @@ constexpr double kClearScriptMargin = 0.08;
 // other blurred pictures at 0.2 to 0.5.
 constexpr double kSharpGlyphMatch = 0.5;
 
+// How well the ink a digit's box holds beside the digit must match a currency sign to be one.
+constexpr double kDroppedSignMatch = 0.6;
+
 // How far down a line's ideographs, as a fraction of their height, the middle of a dash lies at
 // least; the middle of 一 lies higher.
 constexpr double kDashMiddle = 0.555;
@@ -1169,6 +1172,64 @@ class TraditionalVariants {
     opencc::MarisaDictPtr toTraditional_;
 };
 
+// A currency sign the models fold into the first digit of an amount set in thousands (¥54,000
+// read as 54,000): that digit's box is about twice as wide as the amount's other digits, and
+// the ink in its left part is the sign that matches it best.
+void keepDroppedSigns(Reading& reading, const PageLine& line, std::optional<LineGlyphs>& glyphs) {
+    static const QRegularExpression amount(
+        QStringLiteral("(?<![\\d.,#A-Za-z\u00A5$\u20AC\u00A3])\\d{1,3}(?:,\\d{3})+"));
+    static const char32_t signs[] = {U'\u00A5', U'$', U'\u20AC', U'\u00A3'};
+    const GlyphFont font{QStringLiteral("Noto Sans"), QStringLiteral("en")};
+    QString& text = reading.text.string;
+    std::vector<qsizetype> positions = symbolPositions(reading);
+    std::vector<QRegularExpressionMatch> found;
+    for (auto it = amount.globalMatch(text); it.hasNext();) {
+        found.push_back(it.next());
+    }
+    // From the last amount back, so that inserting a sign leaves the earlier positions alone.
+    for (auto m = found.rbegin(); m != found.rend(); ++m) {
+        const auto first = std::find(positions.begin(), positions.end(), m->capturedStart());
+        if (first == positions.end()) {
+            continue;
+        }
+        const auto at = static_cast<size_t>(first - positions.begin());
+        std::vector<int> widths;
+        for (size_t i = at + 1;
+             i < reading.symbols.size() && positions[i] >= 0 && positions[i] < m->capturedEnd();
+             ++i) {
+            if (QChar::isDigit(reading.symbols[i].character)) {
+                widths.push_back(reading.symbols[i].box.width());
+            }
+        }
+        QRect& digit = reading.symbols[at].box;
+        if (widths.size() < 2 || digit.width() < medianOf(widths) * 8 / 5) {
+            continue;
+        }
+        if (!glyphs) {
+            glyphs.emplace(line.crop, QPoint(0, 0), line.scale);
+        }
+        const int right = digit.right() - medianOf(widths);
+        std::optional<char32_t> best;
+        double bestMatch = kDroppedSignMatch;
+        for (const char32_t sign : signs) {
+            const auto match = glyphs->matchBetween(font, sign, digit.left(), right);
+            if (match && *match >= bestMatch) {
+                bestMatch = *match;
+                best = sign;
+            }
+        }
+        if (!best) {
+            continue;
+        }
+        const QRect sign(QPoint(digit.left(), digit.top()), QPoint(right, digit.bottom()));
+        digit.setLeft(right + 1);
+        text.insert(m->capturedStart(), QChar(static_cast<char16_t>(*best)));
+        reading.symbols.insert(reading.symbols.begin() + static_cast<std::ptrdiff_t>(at),
+                               ReadSymbol{*best, sign});
+        positions = symbolPositions(reading);
+    }
+}
+
 // Where the glyph plainly is another character than the one read: a look-alike the models
 // confuse, a Traditional variant of a shared form, or what the other Chinese model read there
 // (`other`, when given: the models misread different characters, one 假 where the other reads
@@ -1300,6 +1361,7 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
             keepSemicolons(reading, line);
             keepDrawnDashes(reading);
             keepWholeAts(reading);
+            keepDroppedSigns(reading, line, glyphs);
             if (settings.languageCorrection) {
                 if (scriptOf(settings.models[static_cast<qsizetype>(reading.model)]) ==
                     Script::han) {
