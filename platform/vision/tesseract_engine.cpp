@@ -927,34 +927,85 @@ void keepDrawnDashes(Reading& reading) {
     }
 }
 
+// Characters the models read for a look-alike with full confidence, in context or alone: the
+// drawn shape decides between them, and the look-alike must match clearly better to win.
+constexpr double kLookAlikeMargin = 0.08;
+
+// An @ before a name read as a ring alone (OAlice): the glyph decides between the two.
+void keepAtsReadAsRings(Reading& reading, const PageLine& line, std::optional<LineGlyphs>& glyphs) {
+    const GlyphFont font{QStringLiteral("Noto Sans"), QStringLiteral("en")};
+    const std::vector<qsizetype> positions = symbolPositions(reading);
+    QString& text = reading.text.string;
+    for (size_t i = 0; i + 1 < reading.symbols.size(); ++i) {
+        const char32_t c = reading.symbols[i].character;
+        if ((c != U'O' && c != U'o' && c != U'0') || positions[i] < 0 ||
+            positions[i + 1] != positions[i] + 1 ||
+            (positions[i] > 0 && !text[positions[i] - 1].isSpace()) ||
+            !QChar::isUpper(reading.symbols[i + 1].character)) {
+            continue;
+        }
+        if (!glyphs) {
+            glyphs.emplace(line.crop, QPoint(0, 0), line.scale);
+        }
+        const QRect& box = reading.symbols[i].box;
+        const auto asRing = glyphs->matchBetween(font, c, box.left(), box.right());
+        const auto asAt = glyphs->matchBetween(font, U'@', box.left(), box.right());
+        if (asRing && asAt && *asAt >= *asRing + kLookAlikeMargin) {
+            reading.symbols[i].character = U'@';
+            text[positions[i]] = QLatin1Char('@');
+        }
+    }
+}
+
 // The models read @ now and then as two characters: a letter or a parenthesis for the outer
 // ring, then the sign, both in the sign's place. One whose box lies within the box of the @ beside
-// it is that ring. (A digit inside the box of a % can be the digit before it, so % is left be.)
-void keepWholeAts(Reading& reading) {
+// it, or a parenthesis whose box covers half the sign's, is that ring; a parenthesis over an O
+// before a name ((OAlice) is the whole sign. (A digit inside the box of a % can be the digit
+// before it, so % is left be.)
+void keepWholeAts(Reading& reading, const PageLine& line, std::optional<LineGlyphs>& glyphs) {
     const auto within = [](const QRect& part, const QRect& whole) {
         return whole.width() > part.width() && part.left() >= whole.left() - 1 &&
                part.right() <= whole.right() + 1;
     };
+    // Boxes of one drawn glyph split in two overlap by half the narrower; neighbours barely.
+    const auto halfCovers = [](const QRect& a, const QRect& b) {
+        const int overlap = std::min(a.right(), b.right()) - std::max(a.left(), b.left()) + 1;
+        return overlap * 2 >= std::min(a.width(), b.width());
+    };
+    const auto ringLetter = [](char32_t c) { return c == U'O' || c == U'o' || c == U'0'; };
     const std::vector<qsizetype> positions = symbolPositions(reading);
+    const auto at = [&](size_t j, auto wanted) {
+        return j < reading.symbols.size() && positions[j] >= 0 &&
+               wanted(reading.symbols[j].character);
+    };
     std::vector<size_t> rings;
     for (size_t i = 0; i < reading.symbols.size(); ++i) {
         const char32_t c = reading.symbols[i].character;
         if (positions[i] < 0 || c > 0x7F || !(QChar::isLetter(c) || c == U'(' || c == U'[')) {
             continue;
         }
+        const QRect& box = reading.symbols[i].box;
         for (const size_t j : {i - 1, i + 1}) {
-            if (j < reading.symbols.size() && positions[j] >= 0 &&
-                reading.symbols[j].character == U'@' &&
-                within(reading.symbols[i].box, reading.symbols[j].box)) {
+            if (at(j, [](char32_t d) { return d == U'@'; }) &&
+                (within(box, reading.symbols[j].box) ||
+                 (j == i + 1 && c == U'(' && halfCovers(box, reading.symbols[j].box)))) {
                 rings.push_back(i);
                 break;
             }
+        }
+        if (c == U'(' && at(i + 1, ringLetter) &&
+            at(i + 2, [](char32_t d) { return QChar::isLetter(d); }) &&
+            halfCovers(box, reading.symbols[i + 1].box)) {
+            reading.symbols[i + 1].character = U'@';
+            reading.text.string[positions[i + 1]] = QLatin1Char('@');
+            rings.push_back(i);
         }
     }
     for (auto r = rings.rbegin(); r != rings.rend(); ++r) {
         reading.text.string.remove(positions[*r], 1);
         reading.symbols.erase(reading.symbols.begin() + static_cast<std::ptrdiff_t>(*r));
     }
+    keepAtsReadAsRings(reading, line, glyphs);
 }
 
 // A semicolon read as a comma: its dot is small, and the models lose it. A comma-shaped mark on
@@ -1096,10 +1147,6 @@ void preferLatinSpacing(const EngineSettings& settings, std::vector<Reading>& re
         }
     }
 }
-
-// Characters the models read for a look-alike with full confidence, in context or alone: the
-// drawn shape decides between them, and the look-alike must match clearly better to win.
-constexpr double kLookAlikeMargin = 0.08;
 
 // A Traditional variant replaces the form read only when it plainly is what is drawn and matches
 // far better: small glyphs match rare variants (脩 for 修, 彆 for 別) nearly as well.
@@ -1360,7 +1407,7 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
             keepLowCommas(reading);
             keepSemicolons(reading, line);
             keepDrawnDashes(reading);
-            keepWholeAts(reading);
+            keepWholeAts(reading, line, glyphs);
             keepDroppedSigns(reading, line, glyphs);
             if (settings.languageCorrection) {
                 if (scriptOf(settings.models[static_cast<qsizetype>(reading.model)]) ==
