@@ -74,6 +74,11 @@ constexpr double kDashMiddle = 0.555;
 // model's reading with an ideograph in it.
 constexpr double kLatinMargin = 0.05;
 
+// On a line without Han the Latin model's reading wins unless a Chinese model's is this much more
+// confident: the Chinese models read Latin text with fewer of its signs (I/O as IO, 24% as 240%,
+// v2.4.8 as V2.4.8).
+constexpr float kLatinPreference = 0.2F;
+
 // A reading of one or two characters below this confidence is a shape, not text; a reading
 // without a letter or a digit needs this much.
 constexpr float kLoneShapeConfidence = 0.6F;
@@ -752,6 +757,21 @@ std::optional<size_t> nearestSymbol(const Reading& reading, const std::vector<qs
     return at;
 }
 
+// Whether the mark of `width` × `height` page pixels centred at `middle` (in the crop's pixels) is
+// dark halfway from its centre to each corner, as a dot is and a plus or a ring is not.
+bool filledAt(const PageLine& line, QPointF middle, int width, int height) {
+    const double dx = width * line.scale / 4;
+    const double dy = height * line.scale / 4;
+    for (const QPointF off :
+         {QPointF(-dx, -dy), QPointF(dx, -dy), QPointF(-dx, dy), QPointF(dx, dy)}) {
+        const QPoint p = (middle + off).toPoint();
+        if (!line.crop.rect().contains(p) || qGray(line.crop.pixel(p)) > 128) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A small round mark halfway up the line's tall glyphs is a bullet when it starts the line and a
 // separator within it, whatever a model read it as (。, a full stop, a quote mark, o) or when it
 // read nothing there: a full stop and 。 sit on the baseline, quote marks at the top.
@@ -764,7 +784,7 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
     }
     const auto [top, bottom] = *band;
     QString& text = reading.text.string;
-    static const QString misread = QStringLiteral("。.·•・‧°*“”‘’'\"oO0,，、-");
+    static const QString misread = QStringLiteral("。.·•・‧°*“”‘’'\"oO0,，、-:：");
     for (const Glyph& g : segment.glyphs) {
         // The box holds the mark's edge, a pixel beyond its ink on every side.
         const QRect& box = g.box;
@@ -852,8 +872,10 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
             // A bullet reads as an ellipsis too; only ahead of the line, where no ellipsis
             // stands, is that taken for one.
             const bool ellipsis = read == U'\u2026' && first;
+            // Large dots read as a plus; a plus is white between its arms, a dot is not.
+            const bool plus = read == U'+' && filledAt(line, middle, inkWidth, inkHeight);
             if (read <= 0xFFFF &&
-                (misread.contains(QChar(static_cast<char16_t>(read))) || ellipsis) &&
+                (misread.contains(QChar(static_cast<char16_t>(read))) || ellipsis || plus) &&
                 (alone || !QChar::isLetterOrNumber(read)) && !hyphen && !comma) {
                 text[positions[*at]] = drawn;
                 reading.symbols[*at].character = drawn.unicode();
@@ -1386,10 +1408,12 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
         }
         const bool han = !readings.empty() && containsHan(readings.front().text.string);
         if (!han) {
-            std::stable_sort(readings.begin(), readings.end(),
-                             [](const Reading& a, const Reading& b) {
-                                 return a.text.confidence > b.text.confidence;
-                             });
+            const auto score = [&](const Reading& r) {
+                return r.text.confidence + (isHanModel(settings, r.model) ? 0.0 : kLatinPreference);
+            };
+            std::stable_sort(
+                readings.begin(), readings.end(),
+                [&](const Reading& a, const Reading& b) { return score(a) > score(b); });
             preferLatinSpacing(settings, readings);
         }
         std::optional<LineGlyphs> glyphs;
@@ -1720,7 +1744,25 @@ std::optional<std::vector<RecognizedLine>> recognizeLinesWithTesseract(
         return std::nullopt;
     }
     settleScripts(settings, lines);
+    auto dump = [&](const char* tag) {
+        if (!qEnvironmentVariableIsSet("XDBG")) return;
+        for (auto& l : lines) {
+            fprintf(stderr, "%s [%d,%d]", tag, l.segment.box.x(), l.segment.box.y());
+            for (auto& r : l.readings) {
+                fprintf(stderr, " | m%zu %.2f %s", r.model, r.text.confidence,
+                        qPrintable(r.text.string));
+                if (qEnvironmentVariableIsSet("XSYM"))
+                    for (auto& y : r.symbols)
+                        fprintf(stderr, " %s[%d-%d,%d-%d]",
+                                qPrintable(QString::fromUcs4(&y.character, 1)), y.box.left(),
+                                y.box.right(), y.box.top(), y.box.bottom());
+            }
+            fprintf(stderr, " crop %dx%d scale %.2f\n", l.crop.width(), l.crop.height(), l.scale);
+        }
+    };
+    dump("settled");
     rankReadings(settings, lines);
+    dump("ranked");
     dropNonText(lines);
     return assemble(page, image.size(), lines);
 }
