@@ -520,6 +520,91 @@ bool isHanModel(const EngineSettings& settings, size_t model) {
     return scriptOf(settings.models[static_cast<qsizetype>(model)]) == Script::han;
 }
 
+// The other Traditional forms of a character whose Simplified form stands for several (周 for 周
+// and 週, 里 for 里 and 裡, 台 for 台 and 臺): the Traditional model often reads the shared form
+// where the page has the other. And a character's forms in the other script. Taken from the
+// Chinese conversion dictionaries.
+class TraditionalVariants {
+  public:
+    static const TraditionalVariants& instance() {
+        static const TraditionalVariants* const variants = new TraditionalVariants;
+        return *variants;
+    }
+
+    std::vector<char32_t> alternativesTo(char32_t character) const {
+        if (!toSimplified_ || !toTraditional_) {
+            return {};
+        }
+        const std::string key = QString::fromUcs4(&character, 1).toStdString();
+        std::string simplified = key;
+        if (const auto entry = toSimplified_->Match(key.c_str(), key.size()); !entry.IsNull()) {
+            simplified = entry.Get()->GetDefault();
+        }
+        const auto forms = toTraditional_->Match(simplified.c_str(), simplified.size());
+        if (forms.IsNull()) {
+            return {};
+        }
+        std::vector<char32_t> out;
+        for (const std::string& form : forms.Get()->Values()) {
+            const auto code = QString::fromStdString(form).toUcs4();
+            if (code.size() == 1 && code.front() != character) {
+                out.push_back(code.front());
+            }
+        }
+        return out;
+    }
+
+    // The forms of `character` in the other script: its Simplified form when `traditional`, its
+    // Traditional forms otherwise; nothing when it is written alike in both.
+    std::vector<char32_t> otherScriptForms(char32_t character, bool traditional) const {
+        const auto& dictionary = traditional ? toSimplified_ : toTraditional_;
+        if (!dictionary) {
+            return {};
+        }
+        const std::string key = QString::fromUcs4(&character, 1).toStdString();
+        const auto forms = dictionary->Match(key.c_str(), key.size());
+        if (forms.IsNull()) {
+            return {};
+        }
+        std::vector<char32_t> out;
+        for (const std::string& form : forms.Get()->Values()) {
+            const auto code = QString::fromStdString(form).toUcs4();
+            if (code.size() == 1 && code.front() != character) {
+                out.push_back(code.front());
+            }
+        }
+        return out;
+    }
+
+  private:
+    TraditionalVariants()
+        : toSimplified_(load("TSCharacters.ocd2")), toTraditional_(load("STCharacters.ocd2")) {
+        if (!toSimplified_ || !toTraditional_) {
+            qCWarning(ocrLog) << "the Chinese conversion dictionaries could not be read from"
+                              << KAVRO_OPENCC_DATA_DIR;
+        }
+    }
+
+    static opencc::MarisaDictPtr load(const char* name) {
+        const std::string path = std::string(KAVRO_OPENCC_DATA_DIR "/") + name;
+        FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) {
+            return nullptr;
+        }
+        opencc::MarisaDictPtr dictionary;
+        try {
+            dictionary = opencc::MarisaDict::NewFromFile(file);
+        } catch (const std::exception&) {
+            dictionary = nullptr;
+        }
+        std::fclose(file);
+        return dictionary;
+    }
+
+    opencc::MarisaDictPtr toSimplified_;
+    opencc::MarisaDictPtr toTraditional_;
+};
+
 // Every Han glyph of the line's first reading plainly is the character read.
 bool plainlyAsRead(const EngineSettings& settings, const PageLine& line) {
     const Reading& reading = line.readings.front();
@@ -529,7 +614,29 @@ bool plainlyAsRead(const EngineSettings& settings, const PageLine& line) {
     const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
     const QString& model = settings.models[static_cast<qsizetype>(reading.model)];
     const auto weakest = weakestGlyphMatch(glyphs, {reading.symbols, fontOf(model)});
-    return weakest && *weakest >= kPlainGlyphMatch;
+    if (!weakest || *weakest < kPlainGlyphMatch) {
+        return false;
+    }
+    // In small type a character and its form in the other script can both match well: the one
+    // read must match better.
+    const bool traditional = model == QLatin1String("chi_tra");
+    const GlyphFont other = fontOf(QLatin1String(traditional ? "chi_sim" : "chi_tra"));
+    for (const ReadSymbol& symbol : reading.symbols) {
+        const std::vector<char32_t> forms =
+            TraditionalVariants::instance().otherScriptForms(symbol.character, traditional);
+        if (forms.empty()) {
+            continue;
+        }
+        const int centre = symbol.box.center().x();
+        const auto asRead = glyphs.bestMatchNear(fontOf(model), symbol.character, centre);
+        for (const char32_t form : forms) {
+            const auto asForm = glyphs.bestMatchNear(other, form, centre);
+            if (!asRead || (asForm && *asForm >= *asRead)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 // How the glyphs match the line's first reading against its other Chinese reading; nothing when
@@ -1179,68 +1286,6 @@ constexpr double kVariantMargin = 0.2;
 // apart, every candidate matches poorly and the better of two poor matches says nothing.
 constexpr double kOtherReadingMatch = 0.7;
 
-// The other Traditional forms of a character whose Simplified form stands for several (周 for 周
-// and 週, 里 for 里 and 裡, 台 for 台 and 臺): the Traditional model often reads the shared form
-// where the page has the other. Taken from the Chinese conversion dictionaries.
-class TraditionalVariants {
-  public:
-    static const TraditionalVariants& instance() {
-        static const TraditionalVariants* const variants = new TraditionalVariants;
-        return *variants;
-    }
-
-    std::vector<char32_t> alternativesTo(char32_t character) const {
-        if (!toSimplified_ || !toTraditional_) {
-            return {};
-        }
-        const std::string key = QString::fromUcs4(&character, 1).toStdString();
-        std::string simplified = key;
-        if (const auto entry = toSimplified_->Match(key.c_str(), key.size()); !entry.IsNull()) {
-            simplified = entry.Get()->GetDefault();
-        }
-        const auto forms = toTraditional_->Match(simplified.c_str(), simplified.size());
-        if (forms.IsNull()) {
-            return {};
-        }
-        std::vector<char32_t> out;
-        for (const std::string& form : forms.Get()->Values()) {
-            const auto code = QString::fromStdString(form).toUcs4();
-            if (code.size() == 1 && code.front() != character) {
-                out.push_back(code.front());
-            }
-        }
-        return out;
-    }
-
-  private:
-    TraditionalVariants()
-        : toSimplified_(load("TSCharacters.ocd2")), toTraditional_(load("STCharacters.ocd2")) {
-        if (!toSimplified_ || !toTraditional_) {
-            qCWarning(ocrLog) << "the Chinese conversion dictionaries could not be read from"
-                              << KAVRO_OPENCC_DATA_DIR;
-        }
-    }
-
-    static opencc::MarisaDictPtr load(const char* name) {
-        const std::string path = std::string(KAVRO_OPENCC_DATA_DIR "/") + name;
-        FILE* file = std::fopen(path.c_str(), "rb");
-        if (!file) {
-            return nullptr;
-        }
-        opencc::MarisaDictPtr dictionary;
-        try {
-            dictionary = opencc::MarisaDict::NewFromFile(file);
-        } catch (const std::exception&) {
-            dictionary = nullptr;
-        }
-        std::fclose(file);
-        return dictionary;
-    }
-
-    opencc::MarisaDictPtr toSimplified_;
-    opencc::MarisaDictPtr toTraditional_;
-};
-
 // A currency sign the models fold into the first digit of an amount set in thousands (¥54,000
 // read as 54,000): that digit's box is about twice as wide as the amount's other digits, and
 // the ink in its left part is the sign that matches it best.
@@ -1309,8 +1354,9 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
         {U'\u5169', U'\u96E8'},  // 兩 → 雨
         {U'\u96E8', U'\u5169'},  // 雨 → 兩
         // Pairs the models often read one for the other (measured on rendered dictionary words
-        // in sans and serif faces at 18 and 30 px), where the character read, drawn in any Noto
-        // CJK face and weight from 14 to 72 px, never matches its look-alike by the margin.
+        // in sans and serif faces at 18 and 30 px, and on screens), where the character read, drawn
+        // in any Noto CJK face and weight from 14 to 72 px, never matches its look-alike by the
+        // margin.
         {U'\u5A01', U'\u611F'},  // 威 → 感
         {U'\u4EBA', U'\u5165'},  // 人 → 入
         {U'\u5343', U'\u5E72'},  // 千 → 干
@@ -1318,6 +1364,8 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
         {U'\u6817', U'\u7968'},  // 栗 → 票
         {U'\u9583', U'\u60B6'},  // 閃 → 悶
         {U'\u5BC6', U'\u871C'},  // 密 → 蜜
+        {U'\u5047', U'\u722C'},  // 假 → 爬
+        {U'\u775B', U'\u6674'},  // 睛 → 晴
         // Signs: a corner bracket gains a second arm, the yen sign turns into the ideograph it
         // resembles. Small signs (a comma against a semicolon, O against @) match too loosely
         // to be told apart this way.

@@ -358,6 +358,10 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                    {{utf8("聲音與觸感"), {20, 10}, 34, ink, tc},
                     {utf8("權威的聲音"), {20, 72}, 18, ink, tc}}),
          {utf8("聲音與觸感"), utf8("權威的聲音")}},
+        {"爬 read as 假 in small Simplified type",
+         drawScene({420, 50}, Qt::white,
+                   {{utf8("旅行行李清单，周末一起去爬山吗"), {20, 14}, 14, ink}}),
+         {utf8("旅行行李清单，周末一起去爬山吗")}},
         {"a yen sign the models fold into the first digit of an amount",
          drawScene({300, 100}, Qt::white,
                    {{utf8("總計：¥54,000"), {20, 12}, 19, ink, tc},
@@ -551,6 +555,16 @@ TEST(TextRecognitionTest, OnABlurredPhotographThePageDecidesTheScriptOfEveryLine
     for (const QChar traditional : utf8("沒問題郵動週嗎專時間飯後")) {
         EXPECT_FALSE(block->contains(traditional)) << block->toStdString();
     }
+}
+
+TEST(TextRecognitionTest, ALineIsReadAgainWhereACharacterLooksMoreLikeItsOtherScriptForm) {
+    // Cards in both scripts, Traditional first. The Traditional model reads the small 模 as 橫,
+    // and 橫 matches the glyph well enough, but its Simplified form 横 matches better: the line is
+    // read by the other model too.
+    const auto block = runTextRecognition(
+        QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/cards-in-both-scripts.jpg")));
+    ASSERT_TRUE(block.has_value());
+    EXPECT_TRUE(block->contains(utf8("OKR 深色模式"))) << block->toStdString();
 }
 
 TEST(TextRecognitionTest, EmptySpaceAndShapesGiveNothing) {
