@@ -967,6 +967,17 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
                 at = i;
             }
         }
+        // A letter or an ideograph nearest the mark was read for itself: beside the mark, its box
+        // clear of it, or first on the line, where the mark stands before every glyph.
+        if (at) {
+            const ReadSymbol& near = reading.symbols[*at];
+            const bool mark = near.character <= 0xFFFF &&
+                              misread.contains(QChar(static_cast<char16_t>(near.character)));
+            if (QChar::isLetterOrNumber(near.character) && !mark &&
+                (first || x < near.box.left() || x > near.box.right())) {
+                at.reset();
+            }
+        }
         if (at) {
             const char32_t read = reading.symbols[*at].character;
             const qsizetype p = positions[*at];
