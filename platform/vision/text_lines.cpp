@@ -48,6 +48,15 @@ struct Component {
     bool ring = false;   // a closed round outline with nothing inside (see isRing)
 };
 
+// How far below a line's band (`em` tall) a piece of it may reach: a little, or, for a comma in
+// Latin type, which starts in the band's lower half and hangs below the baseline, a third of an
+// em.
+int reachBelow(const QRect& piece, const QRect& band, int em) {
+    const bool hanging = piece.height() <= em / 2 && piece.width() <= em * 2 / 5 &&
+                         piece.top() >= band.center().y() && piece.top() <= band.bottom();
+    return em * (hanging ? 35 : 15) / 100;
+}
+
 // The spread of each pixel's 3×3 neighbourhood, largest minus smallest grey level.
 std::vector<uchar> localRange(const QImage& gray) {
     const int w = gray.width();
@@ -702,7 +711,8 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                 const bool beside = piece.band.right() >= line.band.left() - em &&
                                     piece.band.left() <= line.band.right() + em;
                 const bool within = piece.band.top() >= line.band.top() - em * 35 / 100 &&
-                                    piece.band.bottom() <= line.band.bottom() + em * 15 / 100;
+                                    piece.band.bottom() <=
+                                        line.band.bottom() + reachBelow(piece.band, line.band, em);
                 // A host is text, at least a glyph wide: never a rule or the edge of a panel.
                 const bool text = line.band.width() * 5 >= em * 4;
                 if (!line.members.empty() && text && piece.em() * 2 <= em && beside && within) {
@@ -744,11 +754,12 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
             for (size_t l = 0; l < lines.size(); ++l) {
                 const int em = lines[l].em();
                 const QRect& band = reachBand[l];
+                const int below = reachBelow(c.box, lines[l].band, em);
                 const QRect reach =
                     band.adjusted(-em, 0, em, 0)
-                        .united(lines[l].band.adjusted(-em, -em * 35 / 100, em, em * 15 / 100));
+                        .united(lines[l].band.adjusted(-em, -em * 35 / 100, em, below));
                 const bool within = c.box.top() >= lines[l].band.top() - em * 35 / 100 &&
-                                    c.box.bottom() <= lines[l].band.bottom() + em * 15 / 100 &&
+                                    c.box.bottom() <= lines[l].band.bottom() + below &&
                                     reach.contains(c.box);
                 if (!within || c.box.height() > em || c.box.width() > em * 5 / 2) {
                     continue;
