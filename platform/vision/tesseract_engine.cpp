@@ -540,18 +540,7 @@ class TraditionalVariants {
         if (const auto entry = toSimplified_->Match(key.c_str(), key.size()); !entry.IsNull()) {
             simplified = entry.Get()->GetDefault();
         }
-        const auto forms = toTraditional_->Match(simplified.c_str(), simplified.size());
-        if (forms.IsNull()) {
-            return {};
-        }
-        std::vector<char32_t> out;
-        for (const std::string& form : forms.Get()->Values()) {
-            const auto code = QString::fromStdString(form).toUcs4();
-            if (code.size() == 1 && code.front() != character) {
-                out.push_back(code.front());
-            }
-        }
-        return out;
+        return formsOf(*toTraditional_, simplified, character);
     }
 
     // The forms of `character` in the other script: its Simplified form when `traditional`, its
@@ -561,8 +550,14 @@ class TraditionalVariants {
         if (!dictionary) {
             return {};
         }
-        const std::string key = QString::fromUcs4(&character, 1).toStdString();
-        const auto forms = dictionary->Match(key.c_str(), key.size());
+        return formsOf(*dictionary, QString::fromUcs4(&character, 1).toStdString(), character);
+    }
+
+  private:
+    // The single characters other than `character` that `dictionary` gives for `key`.
+    static std::vector<char32_t> formsOf(const opencc::MarisaDict& dictionary,
+                                         const std::string& key, char32_t character) {
+        const auto forms = dictionary.Match(key.c_str(), key.size());
         if (forms.IsNull()) {
             return {};
         }
@@ -576,7 +571,6 @@ class TraditionalVariants {
         return out;
     }
 
-  private:
     TraditionalVariants()
         : toSimplified_(load("TSCharacters.ocd2")), toTraditional_(load("STCharacters.ocd2")) {
         if (!toSimplified_ || !toTraditional_) {
