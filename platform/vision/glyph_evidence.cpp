@@ -245,25 +245,28 @@ std::optional<double> LineGlyphs::matchBetween(const GlyphFont& font, char32_t c
     if (!usable()) {
         return std::nullopt;
     }
-    const QRect area =
-        QRect(QPoint(left - origin_.x(), band_.top()), QPoint(right - origin_.x(), band_.bottom()))
-            .intersected(line_.rect());
-    const QRect ink = area.isEmpty()
-                          ? QRect()
-                          : inkBounds(line_.copy(area), threshold_).translated(area.topLeft());
+    const QImage glyph = inkIn(QRect(QPoint(left - origin_.x(), band_.top()),
+                                     QPoint(right - origin_.x(), band_.bottom())));
     const QImage drawn = drawnGlyph(font, character, em_, pageScale_);
-    if (ink.width() < 4 || ink.height() < 4 || drawn.isNull()) {
+    if (glyph.isNull() || drawn.isNull()) {
         return std::nullopt;
     }
-    return bestCorrelation(normalised(line_.copy(ink)), normalised(drawn));
+    return bestCorrelation(glyph, normalised(drawn));
+}
+
+QImage LineGlyphs::inkIn(const QRect& area) const {
+    const QRect within = area.intersected(line_.rect());
+    if (within.isEmpty()) {
+        return {};
+    }
+    const QRect ink = inkBounds(line_.copy(within), threshold_).translated(within.topLeft());
+    return ink.width() < 4 || ink.height() < 4 ? QImage() : normalised(line_.copy(ink));
 }
 
 const QImage* LineGlyphs::seen(size_t c) const {
     if (!seen_[c]) {
-        const QRect cell(QPoint(cells_[c].first, band_.top()),
-                         QPoint(cells_[c].second, band_.bottom()));
-        const QRect ink = inkBounds(line_.copy(cell), threshold_).translated(cell.topLeft());
-        seen_[c] = ink.width() < 4 || ink.height() < 4 ? QImage() : normalised(line_.copy(ink));
+        seen_[c] = inkIn(
+            QRect(QPoint(cells_[c].first, band_.top()), QPoint(cells_[c].second, band_.bottom())));
     }
     return seen_[c]->isNull() ? nullptr : &*seen_[c];
 }

@@ -59,6 +59,9 @@ class LineGlyphs {
 
   private:
     const QImage* seen(size_t cell) const;
+    // The ink inside `area` (in the line's pixels), cropped to itself and normalised for
+    // comparison; a null image when there is too little of it.
+    QImage inkIn(const QRect& area) const;
 
     QImage line_;
     QPoint origin_;

@@ -1096,7 +1096,7 @@ void keepAtsReadAsRings(Reading& reading, const PageLine& line, std::optional<Li
 // it, or a parenthesis whose box covers half the sign's, is that ring; a parenthesis over an O
 // before a name ((OAlice) is the whole sign. (A digit inside the box of a % can be the digit
 // before it, so % is left be.)
-void keepWholeAts(Reading& reading, const PageLine& line, std::optional<LineGlyphs>& glyphs) {
+void keepWholeAts(Reading& reading) {
     const auto within = [](const QRect& part, const QRect& whole) {
         return whole.width() > part.width() && part.left() >= whole.left() - 1 &&
                part.right() <= whole.right() + 1;
@@ -1139,7 +1139,6 @@ void keepWholeAts(Reading& reading, const PageLine& line, std::optional<LineGlyp
         reading.text.string.remove(positions[*r], 1);
         reading.symbols.erase(reading.symbols.begin() + static_cast<std::ptrdiff_t>(*r));
     }
-    keepAtsReadAsRings(reading, line, glyphs);
 }
 
 // A semicolon read as a comma: its dot is small, and the models lose it. A comma-shaped mark on
@@ -1484,7 +1483,8 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
             keepLowCommas(reading);
             keepSemicolons(reading, line);
             keepDrawnDashes(reading);
-            keepWholeAts(reading, line, glyphs);
+            keepWholeAts(reading);
+            keepAtsReadAsRings(reading, line, glyphs);
             keepDroppedSigns(reading, line, glyphs);
             if (settings.languageCorrection) {
                 if (scriptOf(settings.models[static_cast<qsizetype>(reading.model)]) ==
@@ -1797,25 +1797,7 @@ std::optional<std::vector<RecognizedLine>> recognizeLinesWithTesseract(
         return std::nullopt;
     }
     settleScripts(settings, lines);
-    auto dump = [&](const char* tag) {
-        if (!qEnvironmentVariableIsSet("XDBG")) return;
-        for (auto& l : lines) {
-            fprintf(stderr, "%s [%d,%d]", tag, l.segment.box.x(), l.segment.box.y());
-            for (auto& r : l.readings) {
-                fprintf(stderr, " | m%zu %.2f %s", r.model, r.text.confidence,
-                        qPrintable(r.text.string));
-                if (qEnvironmentVariableIsSet("XSYM"))
-                    for (auto& y : r.symbols)
-                        fprintf(stderr, " %s[%d-%d,%d-%d]",
-                                qPrintable(QString::fromUcs4(&y.character, 1)), y.box.left(),
-                                y.box.right(), y.box.top(), y.box.bottom());
-            }
-            fprintf(stderr, " crop %dx%d scale %.2f\n", l.crop.width(), l.crop.height(), l.scale);
-        }
-    };
-    dump("settled");
     rankReadings(settings, lines);
-    dump("ranked");
     dropNonText(lines);
     return assemble(page, image.size(), lines);
 }
