@@ -621,12 +621,15 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
     for (Component& c : parts) {
         // A filled shape holds what is drawn on it; a solid blob of ink (a thick stroke of a large
         // glyph, or a blurred word with a speck of noise inside) holds nothing of a glyph's height.
-        c.frame =
-            isFrame(c) || (isFillOutline(c, range, page) &&
-                           std::any_of(parts.begin(), parts.end(), [&](const Component& other) {
-                               return &other != &c && other.box.height() >= kMinimumGlyphHeight &&
-                                      c.box.contains(other.box, true);
-                           }));
+        // An outline holds something too: the edge of a large glyph (the arches and stems of a
+        // bold m) can be as thin and as wide as a bubble's, but nothing stands inside it.
+        const auto holdsGlyph = [&] {
+            return std::any_of(parts.begin(), parts.end(), [&](const Component& other) {
+                return &other != &c && other.box.height() >= kMinimumGlyphHeight &&
+                       c.box.contains(other.box, true);
+            });
+        };
+        c.frame = (isFrame(c) || isFillOutline(c, range, page)) && holdsGlyph();
         // A rule, or a piece of one: far taller than wide and taller than small type.
         c.frame = c.frame || (c.box.width() * 10 <= c.box.height() &&
                               c.box.height() >= 3 * kMinimumGlyphHeight);

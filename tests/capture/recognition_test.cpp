@@ -348,6 +348,12 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                    {{utf8("别忘了带伞"), {20, 8}, 96, ink, {}, {}, {}, true},
                     {utf8("气温二十六度"), {20, 168}, 38, ink, {}, {}, {}, true}}),
          {utf8("别忘了带伞"), utf8("气温二十六度")}},
+        {"large Latin type: the thin outline of an m holds nothing and is a glyph",
+         drawScene(
+             {900, 250}, Qt::white,
+             {{utf8("Backup completed"), {20, 8}, 76, ink, latin},
+              {utf8("Dark mode"), {20, 110}, 96, ink, QStringLiteral("Noto Serif"), {}, {}, true}}),
+         {utf8("Backup completed"), utf8("Dark mode")}},
         {"the two Chinese models misread different characters of one line: each place goes to "
          "the character its glyph shows",
          drawScene({360, 50}, Qt::white, {{utf8("周末一起去爬山吗"), {20, 14}, 15, ink}}),
