@@ -19,6 +19,8 @@ namespace kavro::vision::detail {
 struct ReadSymbol {
     char32_t character = 0;
     QRect box;  // in pixels of the page the line was read from
+    // The other characters the model weighed at this place, most likely first.
+    std::vector<char32_t> choices = {};
 };
 
 // A font that draws characters in one script: a fontconfig family and language.
@@ -51,6 +53,18 @@ class LineGlyphs {
     // `centre` (a page column): the positions the models report drift by a character or more.
     std::optional<double> bestMatchNear(const GlyphFont& font, char32_t character,
                                         int centre) const;
+
+    // Where `character`, drawn in `font`, matches best within two ems of `centre`: the glyph's
+    // cell and the match.
+    struct CellMatch {
+        size_t cell = 0;
+        double match = -1;
+    };
+    std::optional<CellMatch> bestCellNear(const GlyphFont& font, char32_t character,
+                                          int centre) const;
+
+    // How well `character`, drawn in `font`, matches the glyph in `cell`.
+    std::optional<double> matchInCell(const GlyphFont& font, char32_t character, size_t cell) const;
 
     // How well `character`, drawn in `font`, matches the ink between columns `left` and `right`
     // (page columns, both included); nothing when no ink stands there.

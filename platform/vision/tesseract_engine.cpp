@@ -296,6 +296,8 @@ std::unique_ptr<TessBaseAPI> loadModel(const QString& name, bool languageCorrect
                   &values, false) != 0) {
         return nullptr;
     }
+    // The characters the model weighed beside the one it read, for the glyphs to judge.
+    api->SetVariable("lstm_choice_mode", "2");
     // Chinese has no spaces between words; the engine would otherwise put one between every two
     // characters it reads as separate words.
     api->SetVariable("preserve_interword_spaces", "1");
@@ -480,9 +482,18 @@ Reading readPix(TessBaseAPI* api, Pix* pix, int border, tesseract::PageSegMode m
             }
             const auto characters = QString::fromUtf8(symbol.get()).toUcs4();
             if (characters.size() == 1) {
-                reading.symbols.push_back(
-                    {characters.front(),
-                     QRect(QPoint(l, t), QPoint(r - 1, b - 1)).translated(-border, -border)});
+                ReadSymbol read{
+                    characters.front(),
+                    QRect(QPoint(l, t), QPoint(r - 1, b - 1)).translated(-border, -border)};
+                tesseract::ChoiceIterator choice(*it);
+                do {
+                    const char* text = choice.GetUTF8Text();
+                    const auto weighed = QString::fromUtf8(text ? text : "").toUcs4();
+                    if (weighed.size() == 1 && weighed.front() != read.character) {
+                        read.choices.push_back(weighed.front());
+                    }
+                } while (choice.Next());
+                reading.symbols.push_back(std::move(read));
             }
         } while (it->Next(tesseract::RIL_SYMBOL));
     }
@@ -1444,6 +1455,81 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
     }
 }
 
+// Another character the model weighed replaces the one read only when it matches the glyph as
+// well as a character matches itself, and far better than the one read. Small type matches
+// every candidate loosely: a margin of 0.15, or a match of 0.65, turned 注 into 汪 and 週 into 過.
+constexpr double kChoiceMargin = 0.2;
+constexpr double kChoiceMatch = 0.7;
+
+// Where a Han glyph matches the character read poorly, another the model weighed there that
+// plainly is what is drawn replaces it. The model's choices at a place often belong to the glyph
+// beside it, so a choice must match the glyph where it matches best far better than the character
+// read does, and no other character of the line may stand for that glyph.
+void keepWeighedCharacters(const EngineSettings& settings, Reading& reading, const PageLine& line,
+                           std::optional<LineGlyphs>& glyphs) {
+    const QString& model = settings.models[static_cast<qsizetype>(reading.model)];
+    if (scriptOf(model) != Script::han) {
+        return;
+    }
+    const GlyphFont font = fontOf(model);
+    const std::vector<qsizetype> positions = symbolPositions(reading);
+    for (size_t i = 0; i < reading.symbols.size(); ++i) {
+        ReadSymbol& symbol = reading.symbols[i];
+        if (positions[i] < 0 || symbol.choices.empty() ||
+            QChar::script(symbol.character) != QChar::Script_Han) {
+            continue;
+        }
+        if (!glyphs) {
+            glyphs.emplace(line.crop, QPoint(0, 0), line.scale);
+        }
+        if (!glyphs->usable()) {
+            return;
+        }
+        const int centre = symbol.box.center().x();
+        const auto asRead = glyphs->bestMatchNear(font, symbol.character, centre);
+        if (!asRead || *asRead >= kPlainGlyphMatch) {
+            continue;
+        }
+        const auto standsFor = [&](size_t cell, double match) {
+            for (size_t j = 0; j < reading.symbols.size(); ++j) {
+                const char32_t other = reading.symbols[j].character;
+                if (j == i || positions[j] < 0 || QChar::script(other) != QChar::Script_Han ||
+                    std::abs(reading.symbols[j].box.center().x() - centre) >
+                        4 * line.crop.height()) {
+                    continue;
+                }
+                const auto there = glyphs->matchInCell(font, other, cell);
+                if (there && *there >= match - kChoiceMargin) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        std::optional<char32_t> best;
+        double bestMatch = std::max(kChoiceMatch, *asRead + kChoiceMargin);
+        for (const char32_t choice : symbol.choices) {
+            if (QChar::script(choice) != QChar::Script_Han || QChar::requiresSurrogates(choice)) {
+                continue;
+            }
+            const auto at = glyphs->bestCellNear(font, choice, centre);
+            if (!at || at->match < bestMatch) {
+                continue;
+            }
+            const auto readThere = glyphs->matchInCell(font, symbol.character, at->cell);
+            if ((readThere && *readThere + kChoiceMargin > at->match) ||
+                standsFor(at->cell, at->match)) {
+                continue;
+            }
+            best = choice;
+            bestMatch = at->match;
+        }
+        if (best) {
+            symbol.character = *best;
+            reading.text.string[positions[i]] = QChar(static_cast<char16_t>(*best));
+        }
+    }
+}
+
 void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) {
     for (PageLine& line : lines) {
         auto& readings = line.readings;
@@ -1478,6 +1564,7 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
         for (Reading& reading : readings) {
             const bool compare = &reading == &readings.front() && otherHan != readings.end() &&
                                  isHanModel(settings, reading.model);
+            keepWeighedCharacters(settings, reading, line, glyphs);
             keepLookAlikes(settings, reading, compare ? &*otherHan : nullptr, line, glyphs);
             keepDrawnDots(reading, line);
             keepLowCommas(reading);
