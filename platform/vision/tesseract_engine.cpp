@@ -669,6 +669,27 @@ std::optional<ScriptEvidence> scriptEvidenceOf(const EngineSettings& settings,
                           std::max(vote->match[0], vote->match[1]) / vote->differing};
 }
 
+// Latin text whose only ideograph is a 一 between Latin words or numbers: a dash the Chinese
+// models read as the ideograph it looks like (Release — v4.0.1 as Release 一V4.0.1).
+bool onlyDashesForHan(const QString& text) {
+    const auto latinAt = [&](qsizetype i, int step) {
+        for (i += step; i >= 0 && i < text.size() && text[i].isSpace(); i += step) {
+        }
+        return i >= 0 && i < text.size() && text[i].unicode() < 0x80 && text[i].isLetterOrNumber();
+    };
+    bool dash = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isHanAt(text, i)) {
+            continue;
+        }
+        if (text[i] != QChar(0x4E00) || !latinAt(i, -1) || !latinAt(i, 1)) {
+            return false;
+        }
+        dash = true;
+    }
+    return dash;
+}
+
 // Latin text in which a Chinese model saw an ideograph or two (an e-mail address, a version):
 // the Latin model reads it too, and the more confident reading wins.
 bool mostlyLatin(const QString& text) {
@@ -1544,7 +1565,8 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
                 std::rotate(readings.begin(), latin, latin + 1);
             }
         }
-        const bool han = !readings.empty() && containsHan(readings.front().text.string);
+        const bool han = !readings.empty() && containsHan(readings.front().text.string) &&
+                         !onlyDashesForHan(readings.front().text.string);
         if (!han) {
             const auto score = [&](const Reading& r) {
                 return r.text.confidence + (isHanModel(settings, r.model) ? 0.0 : kLatinPreference);
