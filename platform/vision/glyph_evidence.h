@@ -21,6 +21,9 @@ struct ReadSymbol {
     QRect box;  // in pixels of the page the line was read from
     // The other characters the model weighed at this place, most likely first.
     std::vector<char32_t> choices = {};
+    // Where the character read forms no word of the model's dictionary with the ones beside it:
+    // the characters it may have been misread for that do.
+    std::vector<char32_t> formingWords = {};
 };
 
 // A font that draws characters in one script: a fontconfig family and language.

@@ -669,6 +669,128 @@ std::optional<ScriptEvidence> scriptEvidenceOf(const EngineSettings& settings,
                           std::max(vote->match[0], vote->match[1]) / vote->differing};
 }
 
+// Where each symbol of a reading stands in its text (-1 when it cannot be found): the symbols are
+// the text's characters in order, with spaces between words.
+std::vector<qsizetype> symbolPositions(const Reading& reading) {
+    std::vector<qsizetype> positions;
+    const QString& text = reading.text.string;
+    qsizetype from = 0;
+    for (const ReadSymbol& s : reading.symbols) {
+        const QString character = QString::fromUcs4(&s.character, 1);
+        const qsizetype at = text.indexOf(character, from);
+        positions.push_back(at);
+        if (at >= 0) {
+            from = at + character.size();
+        }
+    }
+    return positions;
+}
+
+// Pairs of ideographs whose glyphs differ by a stroke or two: in small type neither the models
+// nor the glyphs tell them apart, and only the words around them can.
+const std::vector<std::pair<char32_t, char32_t>>& nearTwins() {
+    static const std::vector<std::pair<char32_t, char32_t>> twins = {
+        {U'\u672B', U'\u672A'},  // 末 未
+        {U'\u58EB', U'\u571F'},  // 士 土
+        {U'\u554F', U'\u9593'},  // 問 間
+        {U'\u95EE', U'\u95F4'},  // 问 间
+        {U'\u6674', U'\u775B'},  // 晴 睛
+        {U'\u5716', U'\u5713'},  // 圖 圓
+        {U'\u986F', U'\u9867'},  // 顯 顧
+        {U'\u55AE', U'\u8ECD'},  // 單 軍
+        {U'\u5DF2', U'\u5DF1'},  // 已 己
+        {U'\u5343', U'\u5E72'},  // 千 干
+        {U'\u611F', U'\u5A01'},  // 感 威
+        {U'\u4EBA', U'\u5165'},  // 人 入
+        {U'\u8A00', U'\u76F2'},  // 言 盲
+        {U'\u8CB7', U'\u8CC8'},  // 買 賈
+        {U'\u5E73', U'\u4E4E'},  // 平 乎
+        {U'\u7DB2', U'\u7DB1'},  // 網 綱
+        {U'\u9583', U'\u60B6'},  // 閃 悶
+        {U'\u5BC6', U'\u871C'},  // 密 蜜
+        {U'\u5FAE', U'\u5FBD'},  // 微 徽
+        {U'\u5FAE', U'\u5FB9'},  // 微 徹
+        {U'\u64A4', U'\u6492'},  // 撤 撒
+        {U'\u6817', U'\u7968'},  // 栗 票
+        {U'\u8BDA', U'\u8BEB'},  // 诚 诫
+        {U'\u6C27', U'\u6C2F'},  // 氧 氯
+        {U'\u722C', U'\u5047'},  // 爬 假
+    };
+    return twins;
+}
+
+// For each Han character of `reading` that forms no word of the model's dictionary with its
+// neighbours, the characters it may have been misread for that would: its near twin, and what
+// the line's other Chinese reading (`other`) holds in its place. The characters the model weighed
+// there are no such evidence: they are mostly its neighbours' (快了兩天 would become 快了天天).
+void noteWordsFormed(TessBaseAPI* api, Reading& reading, const Reading* other) {
+    const std::vector<qsizetype> positions = symbolPositions(reading);
+    const QString& text = reading.text.string;
+    const auto formsWord = [&](size_t i, char32_t character) {
+        QString before, after;
+        for (qsizetype k = positions[i] - 1; k >= 0 && isHanAt(text, k) && before.size() < 2; --k) {
+            before.prepend(text[k]);
+        }
+        for (qsizetype k = positions[i] + 1;
+             k < text.size() && isHanAt(text, k) && after.size() < 2; ++k) {
+            after.append(text[k]);
+        }
+        const QString self = QString::fromUcs4(&character, 1);
+        for (const QString& word : {before.right(1) + self, self + after.left(1), before + self,
+                                    self + after, before.right(1) + self + after.left(1)}) {
+            if (word.size() >= 2 && api->IsValidWord(word.toUtf8().constData())) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const std::vector<std::optional<char32_t>> othersAt =
+        other ? differingHan(reading.symbols, other->symbols)
+              : std::vector<std::optional<char32_t>>(reading.symbols.size());
+    for (size_t i = 0; i < reading.symbols.size(); ++i) {
+        ReadSymbol& symbol = reading.symbols[i];
+        if (positions[i] < 0 || QChar::script(symbol.character) != QChar::Script_Han ||
+            QChar::requiresSurrogates(symbol.character)) {
+            continue;
+        }
+        std::vector<char32_t> candidates;
+        for (const auto& [a, b] : nearTwins()) {
+            if (symbol.character == a || symbol.character == b) {
+                candidates.push_back(symbol.character == a ? b : a);
+            }
+        }
+        // What the other reading holds here, unless it is a character read beside this one: the
+        // readings' characters line up a place off now and then.
+        const auto besideRead = [&](char32_t c) {
+            for (size_t j = i >= 2 ? i - 2 : 0; j < std::min(reading.symbols.size(), i + 3); ++j) {
+                if (j != i && reading.symbols[j].character == c) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (othersAt[i] && !besideRead(*othersAt[i])) {
+            candidates.push_back(*othersAt[i]);
+        }
+        candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                        [](char32_t c) {
+                                            return QChar::script(c) != QChar::Script_Han ||
+                                                   QChar::requiresSurrogates(c);
+                                        }),
+                         candidates.end());
+        if (candidates.empty() || formsWord(i, symbol.character)) {
+            continue;
+        }
+        for (const char32_t candidate : candidates) {
+            if (formsWord(i, candidate) &&
+                std::find(symbol.formingWords.begin(), symbol.formingWords.end(), candidate) ==
+                    symbol.formingWords.end()) {
+                symbol.formingWords.push_back(candidate);
+            }
+        }
+    }
+}
+
 // Latin text whose only ideograph is a 一 between Latin words or numbers: a dash the Chinese
 // models read as the ideograph it looks like (Release — v4.0.1 as Release 一V4.0.1).
 bool onlyDashesForHan(const QString& text) {
@@ -713,6 +835,13 @@ bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageL
         }
         Reading reading = readLine(api, line, deadline);
         reading.model = model;
+        if (settings.languageCorrection && isHanModel(settings, model)) {
+            const auto other =
+                std::find_if(line.readings.begin(), line.readings.end(), [&](const Reading& r) {
+                    return isHanModel(settings, r.model) && r.model != model;
+                });
+            noteWordsFormed(api, reading, other == line.readings.end() ? nullptr : &*other);
+        }
         if (line.readings.empty() || !reading.text.string.isEmpty()) {
             line.readings.push_back(std::move(reading));
         }
@@ -838,23 +967,6 @@ void settleScripts(const EngineSettings& settings, std::vector<PageLine>& lines)
 // ---------------------------------------------------------------------------------------------
 // Phase 5: ranking. Lines without Han put the more confident reading first; Chinese readings get
 // full-width punctuation between ideographs, and signs keep the shape they are drawn in.
-
-// Where each symbol of a reading stands in its text (-1 when it cannot be found): the symbols are
-// the text's characters in order, with spaces between words.
-std::vector<qsizetype> symbolPositions(const Reading& reading) {
-    std::vector<qsizetype> positions;
-    const QString& text = reading.text.string;
-    qsizetype from = 0;
-    for (const ReadSymbol& s : reading.symbols) {
-        const QString character = QString::fromUcs4(&s.character, 1);
-        const qsizetype at = text.indexOf(character, from);
-        positions.push_back(at);
-        if (at >= 0) {
-            from = at + character.size();
-        }
-    }
-    return positions;
-}
 
 // The band the line's tall glyphs stand in, on the working page: the median top and bottom of
 // the glyphs at least six tenths of an em tall; nothing when there are none.
@@ -1482,6 +1594,12 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
 constexpr double kChoiceMargin = 0.2;
 constexpr double kChoiceMatch = 0.7;
 
+// Where the words decide between two readings of a glyph, how much worse than the character read
+// its near twin may match, and how much better what the other Chinese model read must match at
+// least.
+constexpr double kWordGlyphTolerance = 0.05;
+constexpr double kOtherWordMargin = 0.0;
+
 // Where a Han glyph matches the character read poorly, another the model weighed there that
 // plainly is what is drawn replaces it. The model's choices at a place often belong to the glyph
 // beside it, so a choice must match the glyph where it matches best far better than the character
@@ -1551,6 +1669,54 @@ void keepWeighedCharacters(const EngineSettings& settings, Reading& reading, con
     }
 }
 
+// A character forming words with its neighbours replaces one that forms none, where its glyph
+// matches at least about as well: a misread character mostly breaks the words around it.
+void keepCharactersFormingWords(const EngineSettings& settings, Reading& reading,
+                                const PageLine& line, std::optional<LineGlyphs>& glyphs) {
+    const QString& model = settings.models[static_cast<qsizetype>(reading.model)];
+    if (scriptOf(model) != Script::han) {
+        return;
+    }
+    const GlyphFont font = fontOf(model);
+    const std::vector<qsizetype> positions = symbolPositions(reading);
+    for (size_t i = 0; i < reading.symbols.size(); ++i) {
+        ReadSymbol& symbol = reading.symbols[i];
+        if (positions[i] < 0 || symbol.formingWords.empty()) {
+            continue;
+        }
+        if (!glyphs) {
+            glyphs.emplace(line.crop, QPoint(0, 0), line.scale);
+        }
+        if (!glyphs->usable()) {
+            return;
+        }
+        const int centre = symbol.box.center().x();
+        const auto asRead = glyphs->bestMatchNear(font, symbol.character, centre);
+        if (!asRead) {
+            continue;
+        }
+        std::optional<char32_t> best;
+        double bestMatch = -1;
+        for (const char32_t candidate : symbol.formingWords) {
+            const bool twins =
+                std::any_of(nearTwins().begin(), nearTwins().end(), [&](const auto& p) {
+                    return (p.first == candidate && p.second == symbol.character) ||
+                           (p.second == candidate && p.first == symbol.character);
+                });
+            const auto match = glyphs->bestMatchNear(font, candidate, centre);
+            if (match && *match >= bestMatch &&
+                *match >= *asRead + (twins ? -kWordGlyphTolerance : kOtherWordMargin)) {
+                best = candidate;
+                bestMatch = *match;
+            }
+        }
+        if (best) {
+            symbol.character = *best;
+            reading.text.string[positions[i]] = QChar(static_cast<char16_t>(*best));
+        }
+    }
+}
+
 void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) {
     for (PageLine& line : lines) {
         auto& readings = line.readings;
@@ -1587,6 +1753,7 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
             const bool compare = &reading == &readings.front() && otherHan != readings.end() &&
                                  isHanModel(settings, reading.model);
             keepWeighedCharacters(settings, reading, line, glyphs);
+            keepCharactersFormingWords(settings, reading, line, glyphs);
             keepLookAlikes(settings, reading, compare ? &*otherHan : nullptr, line, glyphs);
             keepDrawnDots(reading, line);
             keepLowCommas(reading);

@@ -250,6 +250,13 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                    {{utf8("Release — v4.0.1"), {16, 12}, 20, QColor(0xe5, 0xe5, 0xea), latin},
                     {utf8("Release — v1.0.8"), {16, 46}, 14, QColor(0xe5, 0xe5, 0xea), latin}}),
          {utf8("Release — v4.0.1"), utf8("Release — v1.0.8")}},
+        {"a misread character breaks the words around it: 圖片, not its near twin 圓片",
+         drawScene({200, 32}, Qt::white, {{utf8("圖片發給你了"), {5, 5}, 16, ink, tc}}),
+         {utf8("圖片發給你了")}},
+        {"a misread character breaks the words around it: 圖片 as the other model read it, not "
+         "圖乒",
+         drawScene({360, 60}, Qt::white, {{utf8("圖片發給你了"), {10, 10}, 30, ink, tc}}),
+         {utf8("圖片發給你了")}},
         {"a Song-style numbered list",
          drawScene({360, 130}, Qt::white,
                    {{utf8("一、学习计划"), {20, 14}, 20, ink, serif},
