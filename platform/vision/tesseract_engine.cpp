@@ -381,6 +381,7 @@ struct PageLine {
     std::vector<Reading> readings;  // best first once ranked
     std::optional<ScriptEvidence> script;
     bool settled = false;  // the glyphs plainly show the first model's script
+    bool neutral = false;  // settled, but every character read is written alike in both scripts
     bool keep = true;
 };
 
@@ -644,6 +645,15 @@ bool plainlyAsRead(const EngineSettings& settings, const PageLine& line) {
     return true;
 }
 
+// No Han character of the reading has a form of its own in the other Chinese script.
+bool writtenAlikeInBothScripts(const EngineSettings& settings, const Reading& reading) {
+    const bool traditional =
+        settings.models[static_cast<qsizetype>(reading.model)] == QLatin1String("chi_tra");
+    return std::none_of(reading.symbols.begin(), reading.symbols.end(), [&](const ReadSymbol& s) {
+        return !TraditionalVariants::instance().otherScriptForms(s.character, traditional).empty();
+    });
+}
+
 // How the glyphs match the line's first reading against its other Chinese reading; nothing when
 // the line has no two such readings or they do not differ.
 std::optional<ScriptEvidence> scriptEvidenceOf(const EngineSettings& settings,
@@ -868,7 +878,9 @@ bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageL
         }
         line.settled = plainlyAsRead(settings, line);
         if (line.settled) {
-            ++won[first];
+            // 配送地址 is read alike by both models and says nothing of the page's script.
+            line.neutral = writtenAlikeInBothScripts(settings, line.readings.front());
+            won[first] += line.neutral ? 0 : 1;
             continue;
         }
         const bool han = containsHan(line.readings.front().text.string);
@@ -927,7 +939,7 @@ void settleScripts(const EngineSettings& settings, std::vector<PageLine>& lines)
     double pageEvidence = 0;
     for (const PageLine& line : lines) {
         if (line.settled) {
-            pageEvidence += sign(line.readings.front());
+            pageEvidence += line.neutral ? 0.0 : sign(line.readings.front());
         } else if (line.script) {
             pageEvidence += sign(line.readings.front()) *
                             std::clamp(line.script->margin / kClearScriptMargin, -1.0, 1.0);
@@ -1135,6 +1147,32 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
                 (alone || !QChar::isLetterOrNumber(read)) && !hyphen && !comma) {
                 text[positions[*at]] = drawn;
                 reading.symbols[*at].character = drawn.unicode();
+                // The mark read twice, as 。 and ‧ side by side in its box, is one mark.
+                const QRect& box = reading.symbols[*at].box;
+                for (const size_t other : {*at + 1, *at - 1}) {
+                    if (other >= reading.symbols.size() || positions[other] < 0) {
+                        continue;
+                    }
+                    const ReadSymbol& twin = reading.symbols[other];
+                    if (twin.character <= 0xFFFF &&
+                        stops.contains(QChar(static_cast<char16_t>(twin.character))) &&
+                        twin.box.left() >= box.left() - 1 && twin.box.right() <= box.right() + 1) {
+                        qsizetype from = positions[other];
+                        qsizetype count = 1;
+                        // With the space the models set between the two.
+                        if (other > *at && from > 0 && text[from - 1].isSpace()) {
+                            --from;
+                            ++count;
+                        } else if (other < *at && from + 1 < text.size() &&
+                                   text[from + 1].isSpace()) {
+                            ++count;
+                        }
+                        text.remove(from, count);
+                        reading.symbols.erase(reading.symbols.begin() +
+                                              static_cast<std::ptrdiff_t>(other));
+                        break;
+                    }
+                }
             }
             continue;
         }
@@ -1232,6 +1270,61 @@ void keepAtsReadAsRings(Reading& reading, const PageLine& line, std::optional<Li
             reading.symbols[i].character = U'@';
             text[positions[i]] = QLatin1Char('@');
         }
+    }
+}
+
+// An @ before a name that the models fold into the name's capital (@Alice read as Alice): the
+// capital's box holds both. The ink from its left up to the first empty column at least half an
+// em in must plainly be an @.
+void keepAtsFoldedIntoCapitals(Reading& reading, const PageLine& line,
+                               std::optional<LineGlyphs>& glyphs) {
+    const GlyphFont font{QStringLiteral("Noto Sans"), QStringLiteral("en")};
+    const double em = line.segment.em * line.scale;
+    QString& text = reading.text.string;
+    const std::vector<qsizetype> positions = symbolPositions(reading);
+    for (size_t i = reading.symbols.size(); i-- > 1;) {
+        const size_t at = i - 1;
+        QRect& box = reading.symbols[at].box;
+        if (!QChar::isUpper(reading.symbols[at].character) ||
+            !QChar::isLower(reading.symbols[i].character) || positions[at] < 0 ||
+            positions[i] != positions[at] + 1 ||
+            (positions[at] > 0 && !text[positions[at] - 1].isSpace() &&
+             !isWide(text[positions[at] - 1])) ||
+            box.width() < em) {
+            continue;
+        }
+        const auto empty = [&](int x) {
+            for (int y = std::max(0, box.top());
+                 y <= std::min(line.crop.height() - 1, box.bottom()); ++y) {
+                if (qGray(line.crop.pixel(x, y)) < 128) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        int gap = -1;
+        for (int x = box.left() + qRound(em / 2); x < std::min(box.right(), line.crop.width());
+             ++x) {
+            if (empty(x)) {
+                gap = x;
+                break;
+            }
+        }
+        if (gap < 0) {
+            continue;
+        }
+        if (!glyphs) {
+            glyphs.emplace(line.crop, QPoint(0, 0), line.scale);
+        }
+        const auto match = glyphs->matchBetween(font, U'@', box.left(), gap - 1);
+        if (!match || *match < kDroppedSignMatch) {
+            continue;
+        }
+        const QRect sign(QPoint(box.left(), box.top()), QPoint(gap - 1, box.bottom()));
+        box.setLeft(gap);
+        text.insert(positions[at], QLatin1Char('@'));
+        reading.symbols.insert(reading.symbols.begin() + static_cast<std::ptrdiff_t>(at),
+                               ReadSymbol{U'@', sign});
     }
 }
 
@@ -1761,6 +1854,7 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
             keepDrawnDashes(reading);
             keepWholeAts(reading);
             keepAtsReadAsRings(reading, line, glyphs);
+            keepAtsFoldedIntoCapitals(reading, line, glyphs);
             keepDroppedSigns(reading, line, glyphs);
             if (settings.languageCorrection) {
                 if (scriptOf(settings.models[static_cast<qsizetype>(reading.model)]) ==
