@@ -1681,6 +1681,40 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
     }
 }
 
+// Runs `pick` over the symbols of a Chinese reading that `wanted` selects, with the line's
+// glyphs, the reading's font and how well the character read matches its glyph there; a
+// character `pick` returns replaces the one read.
+template <typename Wanted, typename Pick>
+void replaceCharacters(const EngineSettings& settings, Reading& reading, const PageLine& line,
+                       std::optional<LineGlyphs>& glyphs, Wanted wanted, Pick pick) {
+    const QString& model = settings.models[static_cast<qsizetype>(reading.model)];
+    if (scriptOf(model) != Script::han) {
+        return;
+    }
+    const GlyphFont font = fontOf(model);
+    const std::vector<qsizetype> positions = symbolPositions(reading);
+    for (size_t i = 0; i < reading.symbols.size(); ++i) {
+        ReadSymbol& symbol = reading.symbols[i];
+        if (positions[i] < 0 || !wanted(symbol)) {
+            continue;
+        }
+        if (!glyphs) {
+            glyphs.emplace(line.crop, QPoint(0, 0), line.scale);
+        }
+        if (!glyphs->usable()) {
+            return;
+        }
+        const auto asRead = glyphs->bestMatchNear(font, symbol.character, symbol.box.center().x());
+        if (!asRead) {
+            continue;
+        }
+        if (const auto replacement = pick(i, *glyphs, font, *asRead)) {
+            symbol.character = *replacement;
+            reading.text.string[positions[i]] = QChar(static_cast<char16_t>(*replacement));
+        }
+    }
+}
+
 // Another character the model weighed replaces the one read only when it matches the glyph as
 // well as a character matches itself, and far better than the one read. Small type matches
 // every candidate loosely: a margin of 0.15, or a match of 0.65, turned 注 into 汪 and 週 into 過.
@@ -1699,115 +1733,85 @@ constexpr double kOtherWordMargin = 0.0;
 // read does, and no other character of the line may stand for that glyph.
 void keepWeighedCharacters(const EngineSettings& settings, Reading& reading, const PageLine& line,
                            std::optional<LineGlyphs>& glyphs) {
-    const QString& model = settings.models[static_cast<qsizetype>(reading.model)];
-    if (scriptOf(model) != Script::han) {
-        return;
-    }
-    const GlyphFont font = fontOf(model);
     const std::vector<qsizetype> positions = symbolPositions(reading);
-    for (size_t i = 0; i < reading.symbols.size(); ++i) {
-        ReadSymbol& symbol = reading.symbols[i];
-        if (positions[i] < 0 || symbol.choices.empty() ||
-            QChar::script(symbol.character) != QChar::Script_Han) {
-            continue;
-        }
-        if (!glyphs) {
-            glyphs.emplace(line.crop, QPoint(0, 0), line.scale);
-        }
-        if (!glyphs->usable()) {
-            return;
-        }
-        const int centre = symbol.box.center().x();
-        const auto asRead = glyphs->bestMatchNear(font, symbol.character, centre);
-        if (!asRead || *asRead >= kPlainGlyphMatch) {
-            continue;
-        }
-        const auto standsFor = [&](size_t cell, double match) {
-            for (size_t j = 0; j < reading.symbols.size(); ++j) {
-                const char32_t other = reading.symbols[j].character;
-                if (j == i || positions[j] < 0 || QChar::script(other) != QChar::Script_Han ||
-                    std::abs(reading.symbols[j].box.center().x() - centre) >
-                        4 * line.crop.height()) {
+    replaceCharacters(
+        settings, reading, line, glyphs,
+        [](const ReadSymbol& symbol) {
+            return !symbol.choices.empty() && QChar::script(symbol.character) == QChar::Script_Han;
+        },
+        [&](size_t i, const LineGlyphs& seen, const GlyphFont& font,
+            double asRead) -> std::optional<char32_t> {
+            if (asRead >= kPlainGlyphMatch) {
+                return std::nullopt;
+            }
+            const ReadSymbol& symbol = reading.symbols[i];
+            const int centre = symbol.box.center().x();
+            // Another character of the line nearby matches the glyph in `cell` about as well.
+            const auto standsFor = [&](size_t cell, double match) {
+                for (size_t j = 0; j < reading.symbols.size(); ++j) {
+                    const ReadSymbol& other = reading.symbols[j];
+                    if (j == i || positions[j] < 0 ||
+                        QChar::script(other.character) != QChar::Script_Han ||
+                        std::abs(other.box.center().x() - centre) > 4 * line.crop.height()) {
+                        continue;
+                    }
+                    const auto there = seen.matchInCell(font, other.character, cell);
+                    if (there && *there >= match - kChoiceMargin) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            std::optional<char32_t> best;
+            double bestMatch = std::max(kChoiceMatch, asRead + kChoiceMargin);
+            for (const char32_t choice : symbol.choices) {
+                if (QChar::script(choice) != QChar::Script_Han ||
+                    QChar::requiresSurrogates(choice)) {
                     continue;
                 }
-                const auto there = glyphs->matchInCell(font, other, cell);
-                if (there && *there >= match - kChoiceMargin) {
-                    return true;
+                const auto at = seen.bestCellNear(font, choice, centre);
+                if (!at || at->match < bestMatch) {
+                    continue;
                 }
+                const auto readThere = seen.matchInCell(font, symbol.character, at->cell);
+                if ((readThere && *readThere + kChoiceMargin > at->match) ||
+                    standsFor(at->cell, at->match)) {
+                    continue;
+                }
+                best = choice;
+                bestMatch = at->match;
             }
-            return false;
-        };
-        std::optional<char32_t> best;
-        double bestMatch = std::max(kChoiceMatch, *asRead + kChoiceMargin);
-        for (const char32_t choice : symbol.choices) {
-            if (QChar::script(choice) != QChar::Script_Han || QChar::requiresSurrogates(choice)) {
-                continue;
-            }
-            const auto at = glyphs->bestCellNear(font, choice, centre);
-            if (!at || at->match < bestMatch) {
-                continue;
-            }
-            const auto readThere = glyphs->matchInCell(font, symbol.character, at->cell);
-            if ((readThere && *readThere + kChoiceMargin > at->match) ||
-                standsFor(at->cell, at->match)) {
-                continue;
-            }
-            best = choice;
-            bestMatch = at->match;
-        }
-        if (best) {
-            symbol.character = *best;
-            reading.text.string[positions[i]] = QChar(static_cast<char16_t>(*best));
-        }
-    }
+            return best;
+        });
 }
 
 // A character forming words with its neighbours replaces one that forms none, where its glyph
 // matches at least about as well: a misread character mostly breaks the words around it.
 void keepCharactersFormingWords(const EngineSettings& settings, Reading& reading,
                                 const PageLine& line, std::optional<LineGlyphs>& glyphs) {
-    const QString& model = settings.models[static_cast<qsizetype>(reading.model)];
-    if (scriptOf(model) != Script::han) {
-        return;
-    }
-    const GlyphFont font = fontOf(model);
-    const std::vector<qsizetype> positions = symbolPositions(reading);
-    for (size_t i = 0; i < reading.symbols.size(); ++i) {
-        ReadSymbol& symbol = reading.symbols[i];
-        if (positions[i] < 0 || symbol.formingWords.empty()) {
-            continue;
-        }
-        if (!glyphs) {
-            glyphs.emplace(line.crop, QPoint(0, 0), line.scale);
-        }
-        if (!glyphs->usable()) {
-            return;
-        }
-        const int centre = symbol.box.center().x();
-        const auto asRead = glyphs->bestMatchNear(font, symbol.character, centre);
-        if (!asRead) {
-            continue;
-        }
-        std::optional<char32_t> best;
-        double bestMatch = -1;
-        for (const char32_t candidate : symbol.formingWords) {
-            const bool twins =
-                std::any_of(nearTwins().begin(), nearTwins().end(), [&](const auto& p) {
-                    return (p.first == candidate && p.second == symbol.character) ||
-                           (p.second == candidate && p.first == symbol.character);
-                });
-            const auto match = glyphs->bestMatchNear(font, candidate, centre);
-            if (match && *match >= bestMatch &&
-                *match >= *asRead + (twins ? -kWordGlyphTolerance : kOtherWordMargin)) {
-                best = candidate;
-                bestMatch = *match;
+    replaceCharacters(
+        settings, reading, line, glyphs,
+        [](const ReadSymbol& symbol) { return !symbol.formingWords.empty(); },
+        [&](size_t i, const LineGlyphs& seen, const GlyphFont& font,
+            double asRead) -> std::optional<char32_t> {
+            const ReadSymbol& symbol = reading.symbols[i];
+            std::optional<char32_t> best;
+            double bestMatch = -1;
+            for (const char32_t candidate : symbol.formingWords) {
+                const bool twins =
+                    std::any_of(nearTwins().begin(), nearTwins().end(), [&](const auto& p) {
+                        return (p.first == candidate && p.second == symbol.character) ||
+                               (p.second == candidate && p.first == symbol.character);
+                    });
+                const auto match = seen.bestMatchNear(font, candidate, symbol.box.center().x());
+                if (match && *match >= bestMatch &&
+                    *match >= asRead + (twins ? -kWordGlyphTolerance : kOtherWordMargin)) {
+                    best = candidate;
+                    bestMatch = *match;
+                }
             }
-        }
-        if (best) {
-            symbol.character = *best;
-            reading.text.string[positions[i]] = QChar(static_cast<char16_t>(*best));
-        }
-    }
+            return best;
+        });
 }
 
 void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) {
