@@ -271,9 +271,8 @@ const QImage* LineGlyphs::seen(size_t c) const {
     return seen_[c]->isNull() ? nullptr : &*seen_[c];
 }
 
-std::optional<LineGlyphs::CellMatch> LineGlyphs::bestCellNear(const GlyphFont& font,
-                                                              char32_t character,
-                                                              int centre) const {
+std::optional<double> LineGlyphs::bestMatchNear(const GlyphFont& font, char32_t character,
+                                                int centre) const {
     if (!usable()) {
         return std::nullopt;
     }
@@ -282,39 +281,17 @@ std::optional<LineGlyphs::CellMatch> LineGlyphs::bestCellNear(const GlyphFont& f
         return std::nullopt;
     }
     const QImage pattern = normalised(drawn);
-    std::optional<CellMatch> best;
+    std::optional<double> best;
     for (size_t c = 0; c < cells_.size(); ++c) {
         const double cellCentre = (cells_[c].first + cells_[c].second) / 2.0 + origin_.x();
         if (std::abs(cellCentre - centre) > 2 * em_) {
             continue;
         }
         if (const QImage* glyph = seen(c)) {
-            const double match = bestCorrelation(*glyph, pattern);
-            if (!best || match > best->match) {
-                best = CellMatch{c, match};
-            }
+            best = std::max(best.value_or(-1.0), bestCorrelation(*glyph, pattern));
         }
     }
     return best;
-}
-
-std::optional<double> LineGlyphs::bestMatchNear(const GlyphFont& font, char32_t character,
-                                                int centre) const {
-    const auto best = bestCellNear(font, character, centre);
-    return best ? std::optional<double>(best->match) : std::nullopt;
-}
-
-std::optional<double> LineGlyphs::matchInCell(const GlyphFont& font, char32_t character,
-                                              size_t cell) const {
-    if (!usable() || cell >= cells_.size()) {
-        return std::nullopt;
-    }
-    const QImage drawn = drawnGlyph(font, character, em_, pageScale_);
-    const QImage* glyph = seen(cell);
-    if (drawn.isNull() || !glyph) {
-        return std::nullopt;
-    }
-    return bestCorrelation(*glyph, normalised(drawn));
 }
 
 std::optional<GlyphVote> compareReadingsByGlyphs(const LineGlyphs& line,

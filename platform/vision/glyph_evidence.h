@@ -19,8 +19,6 @@ namespace kavro::vision::detail {
 struct ReadSymbol {
     char32_t character = 0;
     QRect box;  // in pixels of the page the line was read from
-    // The other characters the model weighed at this place, most likely first.
-    std::vector<char32_t> choices = {};
     // Where the character read forms no word of the model's dictionary with the ones beside it:
     // the characters it may have been misread for that do.
     std::vector<char32_t> formingWords = {};
@@ -56,18 +54,6 @@ class LineGlyphs {
     // `centre` (a page column): the positions the models report drift by a character or more.
     std::optional<double> bestMatchNear(const GlyphFont& font, char32_t character,
                                         int centre) const;
-
-    // Where `character`, drawn in `font`, matches best within two ems of `centre`: the glyph's
-    // cell and the match.
-    struct CellMatch {
-        size_t cell = 0;
-        double match = -1;
-    };
-    std::optional<CellMatch> bestCellNear(const GlyphFont& font, char32_t character,
-                                          int centre) const;
-
-    // How well `character`, drawn in `font`, matches the glyph in `cell`.
-    std::optional<double> matchInCell(const GlyphFont& font, char32_t character, size_t cell) const;
 
     // How well `character`, drawn in `font`, matches the ink between columns `left` and `right`
     // (page columns, both included); nothing when no ink stands there.

@@ -296,8 +296,6 @@ std::unique_ptr<TessBaseAPI> loadModel(const QString& name, bool languageCorrect
                   &values, false) != 0) {
         return nullptr;
     }
-    // The characters the model weighed beside the one it read, for the glyphs to judge.
-    api->SetVariable("lstm_choice_mode", "2");
     // Chinese has no spaces between words; the engine would otherwise put one between every two
     // characters it reads as separate words.
     api->SetVariable("preserve_interword_spaces", "1");
@@ -483,18 +481,9 @@ Reading readPix(TessBaseAPI* api, Pix* pix, int border, tesseract::PageSegMode m
             }
             const auto characters = QString::fromUtf8(symbol.get()).toUcs4();
             if (characters.size() == 1) {
-                ReadSymbol read{
-                    characters.front(),
-                    QRect(QPoint(l, t), QPoint(r - 1, b - 1)).translated(-border, -border)};
-                tesseract::ChoiceIterator choice(*it);
-                do {
-                    const char* text = choice.GetUTF8Text();
-                    const auto weighed = QString::fromUtf8(text ? text : "").toUcs4();
-                    if (weighed.size() == 1 && weighed.front() != read.character) {
-                        read.choices.push_back(weighed.front());
-                    }
-                } while (choice.Next());
-                reading.symbols.push_back(std::move(read));
+                reading.symbols.push_back(
+                    {characters.front(),
+                     QRect(QPoint(l, t), QPoint(r - 1, b - 1)).translated(-border, -border)});
             }
         } while (it->Next(tesseract::RIL_SYMBOL));
     }
@@ -1681,12 +1670,16 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
     }
 }
 
-// Runs `pick` over the symbols of a Chinese reading that `wanted` selects, with the line's
-// glyphs, the reading's font and how well the character read matches its glyph there; a
-// character `pick` returns replaces the one read.
-template <typename Wanted, typename Pick>
-void replaceCharacters(const EngineSettings& settings, Reading& reading, const PageLine& line,
-                       std::optional<LineGlyphs>& glyphs, Wanted wanted, Pick pick) {
+// Where the words decide between two readings of a glyph, how much worse than the character read
+// its near twin may match, and how much better what the other Chinese model read must match at
+// least.
+constexpr double kWordGlyphTolerance = 0.05;
+constexpr double kOtherWordMargin = 0.0;
+
+// A character forming words with its neighbours replaces one that forms none, where its glyph
+// matches at least about as well: a misread character mostly breaks the words around it.
+void keepCharactersFormingWords(const EngineSettings& settings, Reading& reading,
+                                const PageLine& line, std::optional<LineGlyphs>& glyphs) {
     const QString& model = settings.models[static_cast<qsizetype>(reading.model)];
     if (scriptOf(model) != Script::han) {
         return;
@@ -1695,7 +1688,7 @@ void replaceCharacters(const EngineSettings& settings, Reading& reading, const P
     const std::vector<qsizetype> positions = symbolPositions(reading);
     for (size_t i = 0; i < reading.symbols.size(); ++i) {
         ReadSymbol& symbol = reading.symbols[i];
-        if (positions[i] < 0 || !wanted(symbol)) {
+        if (positions[i] < 0 || symbol.formingWords.empty()) {
             continue;
         }
         if (!glyphs) {
@@ -1704,114 +1697,31 @@ void replaceCharacters(const EngineSettings& settings, Reading& reading, const P
         if (!glyphs->usable()) {
             return;
         }
-        const auto asRead = glyphs->bestMatchNear(font, symbol.character, symbol.box.center().x());
+        const int centre = symbol.box.center().x();
+        const auto asRead = glyphs->bestMatchNear(font, symbol.character, centre);
         if (!asRead) {
             continue;
         }
-        if (const auto replacement = pick(i, *glyphs, font, *asRead)) {
-            symbol.character = *replacement;
-            reading.text.string[positions[i]] = QChar(static_cast<char16_t>(*replacement));
+        std::optional<char32_t> best;
+        double bestMatch = -1;
+        for (const char32_t candidate : symbol.formingWords) {
+            const bool twins =
+                std::any_of(nearTwins().begin(), nearTwins().end(), [&](const auto& p) {
+                    return (p.first == candidate && p.second == symbol.character) ||
+                           (p.second == candidate && p.first == symbol.character);
+                });
+            const auto match = glyphs->bestMatchNear(font, candidate, centre);
+            if (match && *match >= bestMatch &&
+                *match >= *asRead + (twins ? -kWordGlyphTolerance : kOtherWordMargin)) {
+                best = candidate;
+                bestMatch = *match;
+            }
+        }
+        if (best) {
+            symbol.character = *best;
+            reading.text.string[positions[i]] = QChar(static_cast<char16_t>(*best));
         }
     }
-}
-
-// Another character the model weighed replaces the one read only when it matches the glyph as
-// well as a character matches itself, and far better than the one read. Small type matches
-// every candidate loosely: a margin of 0.15, or a match of 0.65, turned 注 into 汪 and 週 into 過.
-constexpr double kChoiceMargin = 0.2;
-constexpr double kChoiceMatch = 0.7;
-
-// Where the words decide between two readings of a glyph, how much worse than the character read
-// its near twin may match, and how much better what the other Chinese model read must match at
-// least.
-constexpr double kWordGlyphTolerance = 0.05;
-constexpr double kOtherWordMargin = 0.0;
-
-// Where a Han glyph matches the character read poorly, another the model weighed there that
-// plainly is what is drawn replaces it. The model's choices at a place often belong to the glyph
-// beside it, so a choice must match the glyph where it matches best far better than the character
-// read does, and no other character of the line may stand for that glyph.
-void keepWeighedCharacters(const EngineSettings& settings, Reading& reading, const PageLine& line,
-                           std::optional<LineGlyphs>& glyphs) {
-    const std::vector<qsizetype> positions = symbolPositions(reading);
-    replaceCharacters(
-        settings, reading, line, glyphs,
-        [](const ReadSymbol& symbol) {
-            return !symbol.choices.empty() && QChar::script(symbol.character) == QChar::Script_Han;
-        },
-        [&](size_t i, const LineGlyphs& seen, const GlyphFont& font,
-            double asRead) -> std::optional<char32_t> {
-            if (asRead >= kPlainGlyphMatch) {
-                return std::nullopt;
-            }
-            const ReadSymbol& symbol = reading.symbols[i];
-            const int centre = symbol.box.center().x();
-            // Another character of the line nearby matches the glyph in `cell` about as well.
-            const auto standsFor = [&](size_t cell, double match) {
-                for (size_t j = 0; j < reading.symbols.size(); ++j) {
-                    const ReadSymbol& other = reading.symbols[j];
-                    if (j == i || positions[j] < 0 ||
-                        QChar::script(other.character) != QChar::Script_Han ||
-                        std::abs(other.box.center().x() - centre) > 4 * line.crop.height()) {
-                        continue;
-                    }
-                    const auto there = seen.matchInCell(font, other.character, cell);
-                    if (there && *there >= match - kChoiceMargin) {
-                        return true;
-                    }
-                }
-                return false;
-            };
-            std::optional<char32_t> best;
-            double bestMatch = std::max(kChoiceMatch, asRead + kChoiceMargin);
-            for (const char32_t choice : symbol.choices) {
-                if (QChar::script(choice) != QChar::Script_Han ||
-                    QChar::requiresSurrogates(choice)) {
-                    continue;
-                }
-                const auto at = seen.bestCellNear(font, choice, centre);
-                if (!at || at->match < bestMatch) {
-                    continue;
-                }
-                const auto readThere = seen.matchInCell(font, symbol.character, at->cell);
-                if ((readThere && *readThere + kChoiceMargin > at->match) ||
-                    standsFor(at->cell, at->match)) {
-                    continue;
-                }
-                best = choice;
-                bestMatch = at->match;
-            }
-            return best;
-        });
-}
-
-// A character forming words with its neighbours replaces one that forms none, where its glyph
-// matches at least about as well: a misread character mostly breaks the words around it.
-void keepCharactersFormingWords(const EngineSettings& settings, Reading& reading,
-                                const PageLine& line, std::optional<LineGlyphs>& glyphs) {
-    replaceCharacters(
-        settings, reading, line, glyphs,
-        [](const ReadSymbol& symbol) { return !symbol.formingWords.empty(); },
-        [&](size_t i, const LineGlyphs& seen, const GlyphFont& font,
-            double asRead) -> std::optional<char32_t> {
-            const ReadSymbol& symbol = reading.symbols[i];
-            std::optional<char32_t> best;
-            double bestMatch = -1;
-            for (const char32_t candidate : symbol.formingWords) {
-                const bool twins =
-                    std::any_of(nearTwins().begin(), nearTwins().end(), [&](const auto& p) {
-                        return (p.first == candidate && p.second == symbol.character) ||
-                               (p.second == candidate && p.first == symbol.character);
-                    });
-                const auto match = seen.bestMatchNear(font, candidate, symbol.box.center().x());
-                if (match && *match >= bestMatch &&
-                    *match >= asRead + (twins ? -kWordGlyphTolerance : kOtherWordMargin)) {
-                    best = candidate;
-                    bestMatch = *match;
-                }
-            }
-            return best;
-        });
 }
 
 void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) {
@@ -1849,7 +1759,6 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
         for (Reading& reading : readings) {
             const bool compare = &reading == &readings.front() && otherHan != readings.end() &&
                                  isHanModel(settings, reading.model);
-            keepWeighedCharacters(settings, reading, line, glyphs);
             keepCharactersFormingWords(settings, reading, line, glyphs);
             keepLookAlikes(settings, reading, compare ? &*otherHan : nullptr, line, glyphs);
             keepDrawnDots(reading, line);
