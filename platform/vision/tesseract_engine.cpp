@@ -1596,6 +1596,11 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
         {U'\u5BC6', U'\u871C'},  // 密 → 蜜
         {U'\u5047', U'\u722C'},  // 假 → 爬
         {U'\u775B', U'\u6674'},  // 睛 → 晴
+        {U'\u758F', U'\u722C'},  // 疏 → 爬
+        {U'\u4F34', U'\u4F1E'},  // 伴 → 伞
+        {U'\u4F34', U'\u5098'},  // 伴 → 傘
+        {U'\u5BA2', U'\u989D'},  // 客 → 额
+        {U'\u5BA2', U'\u984D'},  // 客 → 額
         // Signs: a corner bracket gains a second arm, the yen sign turns into the ideograph it
         // resembles. Small signs (a comma against a semicolon, O against @) match too loosely
         // to be told apart this way.

@@ -606,6 +606,15 @@ TEST(TextRecognitionTest, ALineIsReadAgainWhereACharacterLooksMoreLikeItsOtherSc
     EXPECT_TRUE(block->contains(utf8("OKR 深色模式"))) << block->toStdString();
 }
 
+TEST(TextRecognitionTest, ACharacterReadAsItsLookAlikeIsTheOneItsGlyphShows) {
+    // 10-pixel Traditional type, where the model reads 傘 as 伴: the glyph of 傘 matches far
+    // better.
+    const auto block = runTextRecognition(
+        QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/small-traditional-umbrella.png")));
+    ASSERT_TRUE(block.has_value());
+    EXPECT_TRUE(block->contains(utf8("別忘了帶傘"))) << block->toStdString();
+}
+
 TEST(TextRecognitionTest, EmptySpaceAndShapesGiveNothing) {
     const QImage shapes =
         drawScene({600, 300}, QColor(0x1c, 0x1c, 0x1e),
