@@ -768,15 +768,9 @@ void noteWordsFormed(TessBaseAPI* api, Reading& reading, const Reading* other) {
             }
             return false;
         };
-        if (othersAt[i] && !besideRead(*othersAt[i])) {
+        if (othersAt[i] && !besideRead(*othersAt[i]) && !QChar::requiresSurrogates(*othersAt[i])) {
             candidates.push_back(*othersAt[i]);
         }
-        candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                        [](char32_t c) {
-                                            return QChar::script(c) != QChar::Script_Han ||
-                                                   QChar::requiresSurrogates(c);
-                                        }),
-                         candidates.end());
         if (candidates.empty() || formsWord(i, symbol.character)) {
             continue;
         }
@@ -1574,10 +1568,17 @@ void keepDroppedSigns(Reading& reading, const PageLine& line, std::optional<Line
     }
 }
 
+// Where the words decide between two readings of a glyph, how much worse than the character read
+// its near twin may match, and how much better what the other Chinese model read must match at
+// least.
+constexpr double kWordGlyphTolerance = 0.05;
+constexpr double kOtherWordMargin = 0.0;
+
 // Where the glyph plainly is another character than the one read: a look-alike the models
 // confuse, a Traditional variant of a shared form, or what the other Chinese model read there
 // (`other`, when given: the models misread different characters, one 假 where the other reads
-// 爬). Each is drawn and must match the glyph clearly better.
+// 爬), or a character that forms words where the one read forms none. Each is drawn and must
+// match the glyph clearly better, or, where words decide, about as well.
 void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Reading* other,
                     const PageLine& line, std::optional<LineGlyphs>& glyphs) {
     static const std::vector<std::pair<char32_t, char32_t>> pairs = {
@@ -1633,6 +1634,17 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
             GlyphFont font;
         };
         std::vector<Alike> alikes;
+        // Characters that form words where the one read forms none (see noteWordsFormed): a near
+        // twin may match a little worse, since the glyphs hardly tell the two apart.
+        for (const char32_t candidate : symbol.formingWords) {
+            const bool twins =
+                std::any_of(nearTwins().begin(), nearTwins().end(), [&](const auto& p) {
+                    return (p.first == candidate && p.second == symbol.character) ||
+                           (p.second == candidate && p.first == symbol.character);
+                });
+            alikes.push_back(
+                {candidate, twins ? -kWordGlyphTolerance : kOtherWordMargin, -1.0, fontOf(model)});
+        }
         for (const auto& [read, alike] : pairs) {
             if (symbol.character == read) {
                 alikes.push_back({alike, kLookAlikeMargin, 0.0, fontOf(model)});
@@ -1662,7 +1674,7 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
         if (!asRead) {
             continue;
         }
-        double best = *asRead;
+        double best = -1;
         for (const Alike& alike : alikes) {
             const auto asAlike = glyphs->bestMatchNear(alike.font, alike.character, centre);
             if (asAlike && *asAlike >= std::max(best, *asRead + alike.margin) &&
@@ -1671,60 +1683,6 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
                 symbol.character = alike.character;
                 reading.text.string[positions[i]] = QChar(static_cast<char16_t>(alike.character));
             }
-        }
-    }
-}
-
-// Where the words decide between two readings of a glyph, how much worse than the character read
-// its near twin may match, and how much better what the other Chinese model read must match at
-// least.
-constexpr double kWordGlyphTolerance = 0.05;
-constexpr double kOtherWordMargin = 0.0;
-
-// A character forming words with its neighbours replaces one that forms none, where its glyph
-// matches at least about as well: a misread character mostly breaks the words around it.
-void keepCharactersFormingWords(const EngineSettings& settings, Reading& reading,
-                                const PageLine& line, std::optional<LineGlyphs>& glyphs) {
-    const QString& model = settings.models[static_cast<qsizetype>(reading.model)];
-    if (scriptOf(model) != Script::han) {
-        return;
-    }
-    const GlyphFont font = fontOf(model);
-    const std::vector<qsizetype> positions = symbolPositions(reading);
-    for (size_t i = 0; i < reading.symbols.size(); ++i) {
-        ReadSymbol& symbol = reading.symbols[i];
-        if (positions[i] < 0 || symbol.formingWords.empty()) {
-            continue;
-        }
-        if (!glyphs) {
-            glyphs.emplace(line.crop, QPoint(0, 0), line.scale);
-        }
-        if (!glyphs->usable()) {
-            return;
-        }
-        const int centre = symbol.box.center().x();
-        const auto asRead = glyphs->bestMatchNear(font, symbol.character, centre);
-        if (!asRead) {
-            continue;
-        }
-        std::optional<char32_t> best;
-        double bestMatch = -1;
-        for (const char32_t candidate : symbol.formingWords) {
-            const bool twins =
-                std::any_of(nearTwins().begin(), nearTwins().end(), [&](const auto& p) {
-                    return (p.first == candidate && p.second == symbol.character) ||
-                           (p.second == candidate && p.first == symbol.character);
-                });
-            const auto match = glyphs->bestMatchNear(font, candidate, centre);
-            if (match && *match >= bestMatch &&
-                *match >= *asRead + (twins ? -kWordGlyphTolerance : kOtherWordMargin)) {
-                best = candidate;
-                bestMatch = *match;
-            }
-        }
-        if (best) {
-            symbol.character = *best;
-            reading.text.string[positions[i]] = QChar(static_cast<char16_t>(*best));
         }
     }
 }
@@ -1764,7 +1722,6 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
         for (Reading& reading : readings) {
             const bool compare = &reading == &readings.front() && otherHan != readings.end() &&
                                  isHanModel(settings, reading.model);
-            keepCharactersFormingWords(settings, reading, line, glyphs);
             keepLookAlikes(settings, reading, compare ? &*otherHan : nullptr, line, glyphs);
             keepDrawnDots(reading, line);
             keepLowCommas(reading);
