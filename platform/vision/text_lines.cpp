@@ -898,6 +898,14 @@ QImage normalisedSegment(const QImage& gray, const TextSegment& segment, int mar
     const QRect crop = segment.box.adjusted(-margin, -margin, margin, margin);
     QImage out(crop.size(), QImage::Format_Grayscale8);
     out.fill(255);
+    std::vector<bool> claimed(static_cast<size_t>(crop.width()) *
+                              static_cast<size_t>(crop.height()));
+    const auto at = [&](int x, int y) {
+        return static_cast<size_t>(y - crop.top()) * static_cast<size_t>(crop.width()) +
+               static_cast<size_t>(x - crop.left());
+    };
+    std::vector<int> backgrounds;
+    std::vector<int> inks;
     for (const Glyph& glyph : segment.glyphs) {
         // A fill's edge and rounded corners are the page's grey, as dark as the text on it: they
         // are left white.
@@ -909,6 +917,16 @@ QImage normalisedSegment(const QImage& gray, const TextSegment& segment, int mar
                        std::min(y - area.top(), area.bottom() - y) <
                    2;
         };
+        const QRect own = (glyph.fill ? glyph.box : area).intersected(crop);
+        for (int y = own.top(); y <= own.bottom(); ++y) {
+            for (int x = own.left(); x <= own.right(); ++x) {
+                claimed[at(x, y)] = true;
+            }
+        }
+        if (!glyph.fill && glyph.hole.isNull()) {
+            backgrounds.push_back(glyph.background);
+            inks.push_back(glyph.ink);
+        }
         const int span = glyph.background - glyph.ink;
         for (int y = area.top(); y <= area.bottom(); ++y) {
             const uchar* source = gray.constScanLine(y);
@@ -920,6 +938,33 @@ QImage normalisedSegment(const QImage& gray, const TextSegment& segment, int mar
                 const int v = std::clamp(255 * (source[x] - glyph.ink) / span, 0, 255);
                 uchar& t = target[x - crop.left()];
                 t = std::min<uchar>(t, static_cast<uchar>(v));
+            }
+        }
+    }
+    // What no glyph claims within the segment: on a blurred photograph, strokes too faint to
+    // stand as glyphs of their own (half a character, the thin side of a stroke). They are
+    // mapped from the segment's usual background to its usual ink.
+    if (inks.empty()) {
+        return out;
+    }
+    const auto middle = [](std::vector<int> values) {
+        const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+        std::nth_element(values.begin(), mid, values.end());
+        return *mid;
+    };
+    const int background = middle(std::move(backgrounds));
+    const int ink = middle(std::move(inks));
+    if (std::abs(background - ink) < kMinimumContrast) {
+        return out;
+    }
+    const QRect area = segment.box.intersected(gray.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* source = gray.constScanLine(y);
+        uchar* target = out.scanLine(y - crop.top());
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!claimed[at(x, y)]) {
+                target[x - crop.left()] = static_cast<uchar>(
+                    std::clamp(255 * (source[x] - ink) / (background - ink), 0, 255));
             }
         }
     }

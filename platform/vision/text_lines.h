@@ -42,8 +42,9 @@ inline bool smallerArea(const QRect& a, const QRect& b) {
 std::vector<TextSegment> findTextSegments(const QImage& gray);
 
 // The segment as dark ink on white: every glyph's pixels mapped from its own background (white)
-// to its own ink (black), everything else white. The crop covers `segment.box` grown by
-// `margin` on every side, in page pixels.
+// to its own ink (black), the rest of the segment's box from the median background to the
+// median ink of its glyphs, the margin white. The crop covers `segment.box` grown by `margin` on
+// every side, in page pixels.
 QImage normalisedSegment(const QImage& gray, const TextSegment& segment, int margin);
 
 }  // namespace kavro::vision::detail

@@ -584,6 +584,19 @@ TEST(TextRecognitionTest, LinesTheEngineFindsNothingInAreReadAgain) {
     }
 }
 
+TEST(TextRecognitionTest, OnAPhotographStrokesTooFaintToBeGlyphsAreKept) {
+    // Small grey values in a photographed list: blur and grain break their strokes into pieces,
+    // and the faint parts between were left out of what the models read (v7.19.4 as w7.19.4,
+    // ¥17,900 as vt? 900, v5.3.6 as 虹生大).
+    const auto block = runTextRecognition(
+        QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/photo-grey-values-column.png")));
+    ASSERT_TRUE(block.has_value());
+    for (const char* value : {"v7.19.4", "v3.16.9", "¥17,900", "v5.3.6"}) {
+        EXPECT_TRUE(block->contains(utf8(value), Qt::CaseInsensitive))
+            << value << " in " << block->toStdString();
+    }
+}
+
 TEST(TextRecognitionTest, OnABlurredPhotographThePageDecidesTheScriptOfEveryLine) {
     // A photographed chat in Simplified Chinese. Blurred, the denser Traditional glyphs match
     // some lines better than what is drawn; none may turn Traditional.
