@@ -538,6 +538,12 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                     {utf8("会议纪要已经整理好了"), {320, 84}, 14, ink}}),
          {utf8("Notifications"), utf8("图片发给你了"), utf8("旅行行李清单"),
           utf8("会议纪要已经整理好了")}},
+        {"photographed Traditional sentences: the full stop, set halfway up, is no separator",
+         photographed(
+             drawScene({420, 130}, QColor(0xf4, 0xf1, 0xea),
+                       {{utf8("會議紀要已經整理好了；好的沒問題。"), {16, 18}, 16, ink, tc},
+                        {utf8("語言與地區；記得給媽媽打電話。"), {16, 70}, 16, ink, tc}})),
+         {utf8("會議紀要已經整理好了；好的沒問題。"), utf8("語言與地區；記得給媽媽打電話。")}},
         {"avatars beside the broken edge of a panel on a photographed chat",
          photographed(drawScene({420, 130}, QColor(0x1c, 0x1c, 0x1e),
                                 {{{}, {}, 0, {}, {}, {10, 4, 2, 46}, QColor(0x5a, 0x5a, 0x5e)},
