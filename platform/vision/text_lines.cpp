@@ -839,8 +839,13 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
             if (!first.ring || first.box.height() * 10 < em * 7) {
                 continue;
             }
+            // The label's first glyph crosses the middle of the control; the corner of a bubble
+            // beside an avatar and a speck of its broken edge do not.
+            const int middle = first.box.center().y();
             const auto next = std::find_if(ring + 1, piece.end(), [&](size_t i) {
-                return parts[i].seed && !first.box.contains(parts[i].box);
+                const QRect& b = parts[i].box;
+                return parts[i].seed && !first.box.contains(b) && b.top() <= middle &&
+                       b.bottom() >= middle && b.height() * 10 >= first.box.height() * 3;
             });
             if (next == piece.end() ||
                 parts[*next].box.left() - first.box.right() >= kControlGap * em) {

@@ -603,6 +603,16 @@ TEST(TextRecognitionTest, OnAPhotographStrokesTooFaintToBeGlyphsAreKept) {
     }
 }
 
+TEST(TextRecognitionTest, AnAvatarBesideTheCornerOfAPhotographedBubbleIsNoText) {
+    // On a photographed dark chat the grey bubble's edge is broken, and its corner, a speck of
+    // ink right beside the avatar, passed for the label the avatar stands before.
+    const auto block = runTextRecognition(
+        QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/photo-avatar-beside-bubble.png")));
+    ASSERT_TRUE(block.has_value());
+    EXPECT_TRUE(block->startsWith(utf8("[OCR] 手机"))) << block->toStdString();
+    EXPECT_TRUE(block->contains(utf8("GitHub"))) << block->toStdString();
+}
+
 TEST(TextRecognitionTest, OnABlurredPhotographThePageDecidesTheScriptOfEveryLine) {
     // A photographed chat in Simplified Chinese. Blurred, the denser Traditional glyphs match
     // some lines better than what is drawn; none may turn Traditional.
