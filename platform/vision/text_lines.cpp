@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <numeric>
@@ -852,6 +853,53 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                 piece.erase(piece.begin(), std::find_if(ring + 1, piece.end(), [&](size_t i) {
                                 return parts[i].box.left() > first.box.right();
                             }));
+            }
+        }
+        // The corner of a bubble whose edge blur has broken: a small piece at either end of the
+        // line, wholly above or below its text with nothing over or under it. A quote mark or
+        // an accent reaches into the text's band; the dot of an i has its stem below.
+        for (auto& piece : pieces) {
+            for (const bool fromLeft : {true, false}) {
+                std::vector<size_t> seedsOf;
+                for (size_t i : piece) {
+                    if (parts[i].seed) {
+                        seedsOf.push_back(i);
+                    }
+                }
+                if (seedsOf.size() < 3) {
+                    break;
+                }
+                const size_t end =
+                    *std::min_element(seedsOf.begin(), seedsOf.end(), [&](size_t a, size_t b) {
+                        return fromLeft ? parts[a].box.left() < parts[b].box.left()
+                                        : parts[a].box.right() > parts[b].box.right();
+                    });
+                const QRect& corner = parts[end].box;
+                if (corner.height() * 2 > em || corner.width() > em) {
+                    continue;
+                }
+                int top = INT_MAX;
+                int bottom = INT_MIN;
+                bool stacked = false;
+                for (size_t i : seedsOf) {
+                    const QRect& b = parts[i].box;
+                    if (i == end) {
+                        continue;
+                    }
+                    stacked = stacked || (b.left() <= corner.right() && b.right() >= corner.left());
+                    if (b.height() * 2 >= em) {
+                        top = std::min(top, b.top());
+                        bottom = std::max(bottom, b.bottom());
+                    }
+                }
+                if (stacked || top > bottom || (corner.bottom() >= top && corner.top() <= bottom)) {
+                    continue;
+                }
+                std::erase_if(piece, [&](size_t i) {
+                    const QRect& b = parts[i].box;
+                    return i == end || (!parts[i].seed && (fromLeft ? b.left() <= corner.right()
+                                                                    : b.right() >= corner.left()));
+                });
             }
         }
         for (const auto& piece : pieces) {

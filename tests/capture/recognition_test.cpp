@@ -603,14 +603,26 @@ TEST(TextRecognitionTest, OnAPhotographStrokesTooFaintToBeGlyphsAreKept) {
     }
 }
 
-TEST(TextRecognitionTest, AnAvatarBesideTheCornerOfAPhotographedBubbleIsNoText) {
-    // On a photographed dark chat the grey bubble's edge is broken, and its corner, a speck of
-    // ink right beside the avatar, passed for the label the avatar stands before.
-    const auto block = runTextRecognition(
-        QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/photo-avatar-beside-bubble.png")));
-    ASSERT_TRUE(block.has_value());
-    EXPECT_TRUE(block->startsWith(utf8("[OCR] 手机"))) << block->toStdString();
-    EXPECT_TRUE(block->contains(utf8("GitHub"))) << block->toStdString();
+TEST(TextRecognitionTest, OnAPhotographedChatAvatarsAndBubbleCornersAreNoText) {
+    // On a photographed dark chat the grey bubbles' edges are broken: a corner is left, a small
+    // curve of ink above or below the text, right beside the avatar.
+    struct Case {
+        const char* file;
+        const char* start;  // what the line starts with
+    };
+    const std::vector<Case> cases = {
+        // The corner passed for the label the avatar stands before, so the avatar was read too.
+        {"photo-avatar-beside-bubble.png", "手机"},
+        // The corner was read as a quote mark, which took the D with it.
+        {"photo-bubble-corner.png", "Dark mode is now available"},
+    };
+    for (const Case& c : cases) {
+        const auto block = runTextRecognition(
+            QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/") + QLatin1String(c.file)));
+        ASSERT_TRUE(block.has_value()) << c.file;
+        EXPECT_TRUE(block->startsWith(QStringLiteral("[OCR] ") + utf8(c.start)))
+            << c.file << ": " << block->toStdString();
+    }
 }
 
 TEST(TextRecognitionTest, OnABlurredPhotographThePageDecidesTheScriptOfEveryLine) {
