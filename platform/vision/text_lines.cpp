@@ -875,7 +875,7 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                                         : parts[a].box.right() > parts[b].box.right();
                     });
                 const QRect& corner = parts[end].box;
-                if (corner.height() * 2 > em || corner.width() > em) {
+                if (corner.height() * 10 > em * 7 || corner.width() > em) {
                     continue;
                 }
                 int top = INT_MAX;

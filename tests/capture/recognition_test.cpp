@@ -609,12 +609,13 @@ TEST(TextRecognitionTest, OnAPhotographedChatAvatarsAndBubbleCornersAreNoText) {
     struct Case {
         const char* file;
         const char* start;  // what the line starts with
+        const char* end;    // and ends with
     };
     const std::vector<Case> cases = {
         // The corner passed for the label the avatar stands before, so the avatar was read too.
-        {"photo-avatar-beside-bubble.png", "手机"},
-        // The corner was read as a quote mark, which took the D with it.
-        {"photo-bubble-corner.png", "Dark mode is now available"},
+        {"photo-avatar-beside-bubble.png", "手机", "GitHub"},
+        // The corners were read as a quote mark, which took the D with it, and as a bar.
+        {"photo-bubble-corner.png", "Dark mode", "is now available"},
     };
     for (const Case& c : cases) {
         const auto block = runTextRecognition(
@@ -622,6 +623,7 @@ TEST(TextRecognitionTest, OnAPhotographedChatAvatarsAndBubbleCornersAreNoText) {
         ASSERT_TRUE(block.has_value()) << c.file;
         EXPECT_TRUE(block->startsWith(QStringLiteral("[OCR] ") + utf8(c.start)))
             << c.file << ": " << block->toStdString();
+        EXPECT_TRUE(block->endsWith(utf8(c.end))) << c.file << ": " << block->toStdString();
     }
 }
 
