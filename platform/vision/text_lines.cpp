@@ -855,50 +855,60 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                             }));
             }
         }
-        // The corner of a bubble whose edge blur has broken: a small piece at either end of the
-        // line, wholly above or below its text with nothing over or under it. A quote mark or
+        // The corners of a bubble whose edge blur has broken: small pieces at either end of the
+        // line, wholly above or below its text with nothing over or under them. A quote mark or
         // an accent reaches into the text's band; the dot of an i has its stem below.
         for (auto& piece : pieces) {
-            for (const bool fromLeft : {true, false}) {
-                std::vector<size_t> seedsOf;
+            const auto outside = [&](const QRect& b, size_t skip) {
+                int top = INT_MAX;
+                int bottom = INT_MIN;
                 for (size_t i : piece) {
-                    if (parts[i].seed) {
-                        seedsOf.push_back(i);
+                    if (i != skip && parts[i].seed && parts[i].box.height() * 2 >= em) {
+                        top = std::min(top, parts[i].box.top());
+                        bottom = std::max(bottom, parts[i].box.bottom());
                     }
                 }
+                return top <= bottom && (b.bottom() < top || b.top() > bottom);
+            };
+            for (const bool fromLeft : {true, false}) {
+                const auto beyond = [&](const QRect& a, const QRect& b) {
+                    return fromLeft ? a.left() < b.left() : a.right() > b.right();
+                };
+                std::vector<size_t> seedsOf;
+                std::copy_if(piece.begin(), piece.end(), std::back_inserter(seedsOf),
+                             [&](size_t i) { return parts[i].seed; });
                 if (seedsOf.size() < 3) {
                     break;
                 }
-                const size_t end =
-                    *std::min_element(seedsOf.begin(), seedsOf.end(), [&](size_t a, size_t b) {
-                        return fromLeft ? parts[a].box.left() < parts[b].box.left()
-                                        : parts[a].box.right() > parts[b].box.right();
-                    });
-                const QRect& corner = parts[end].box;
-                if (corner.height() * 10 > em * 7 || corner.width() > em) {
-                    continue;
+                const size_t end = *std::min_element(
+                    seedsOf.begin(), seedsOf.end(),
+                    [&](size_t a, size_t b) { return beyond(parts[a].box, parts[b].box); });
+                const QRect corner = parts[end].box;
+                const bool stacked = std::any_of(seedsOf.begin(), seedsOf.end(), [&](size_t i) {
+                    return i != end && parts[i].box.left() <= corner.right() &&
+                           parts[i].box.right() >= corner.left();
+                });
+                const bool dropped = corner.height() * 10 <= em * 7 && corner.width() <= em &&
+                                     !stacked && outside(corner, end);
+                if (dropped) {
+                    std::erase(piece, end);
+                    std::erase(seedsOf, end);
                 }
-                int top = INT_MAX;
-                int bottom = INT_MIN;
-                bool stacked = false;
-                for (size_t i : seedsOf) {
-                    const QRect& b = parts[i].box;
-                    if (i == end) {
-                        continue;
-                    }
-                    stacked = stacked || (b.left() <= corner.right() && b.right() >= corner.left());
-                    if (b.height() * 2 >= em) {
-                        top = std::min(top, b.top());
-                        bottom = std::max(bottom, b.bottom());
-                    }
-                }
-                if (stacked || top > bottom || (corner.bottom() >= top && corner.top() <= bottom)) {
-                    continue;
-                }
+                // Specks of the edge: under or over the corner, or beyond the text and out of
+                // its band.
+                const QRect& first =
+                    parts[*std::min_element(seedsOf.begin(), seedsOf.end(),
+                                            [&](size_t a, size_t b) {
+                                                return beyond(parts[a].box, parts[b].box);
+                                            })]
+                        .box;
                 std::erase_if(piece, [&](size_t i) {
                     const QRect& b = parts[i].box;
-                    return i == end || (!parts[i].seed && (fromLeft ? b.left() <= corner.right()
-                                                                    : b.right() >= corner.left()));
+                    const bool under =
+                        fromLeft ? b.left() <= corner.right() : b.right() >= corner.left();
+                    const bool past =
+                        fromLeft ? b.right() < first.left() : b.left() > first.right();
+                    return !parts[i].seed && ((dropped && under) || (past && outside(b, SIZE_MAX)));
                 });
             }
         }

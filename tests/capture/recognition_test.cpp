@@ -609,13 +609,15 @@ TEST(TextRecognitionTest, OnAPhotographedChatAvatarsAndBubbleCornersAreNoText) {
     struct Case {
         const char* file;
         const char* start;  // what the line starts with
-        const char* end;    // and ends with
+        const char* end;    // and ends with, where the blurred end is read right
     };
     const std::vector<Case> cases = {
         // The corner passed for the label the avatar stands before, so the avatar was read too.
         {"photo-avatar-beside-bubble.png", "手机", "GitHub"},
         // The corners were read as a quote mark, which took the D with it, and as a bar.
         {"photo-bubble-corner.png", "Dark mode", "is now available"},
+        // Specks of the bottom corner, below the text and ahead of it, were read as _.
+        {"photo-bubble-bottom-corner.png", "Reply to", nullptr},
     };
     for (const Case& c : cases) {
         const auto block = runTextRecognition(
@@ -623,7 +625,9 @@ TEST(TextRecognitionTest, OnAPhotographedChatAvatarsAndBubbleCornersAreNoText) {
         ASSERT_TRUE(block.has_value()) << c.file;
         EXPECT_TRUE(block->startsWith(QStringLiteral("[OCR] ") + utf8(c.start)))
             << c.file << ": " << block->toStdString();
-        EXPECT_TRUE(block->endsWith(utf8(c.end))) << c.file << ": " << block->toStdString();
+        if (c.end) {
+            EXPECT_TRUE(block->endsWith(utf8(c.end))) << c.file << ": " << block->toStdString();
+        }
     }
 }
 
