@@ -696,6 +696,60 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
         best->band = best->band.united(box);
     }
 
+    // Two lines of text, a title and the line under it, that a shape beside both (a round
+    // checkbox centred on the pair, an icon) has joined into one: no text crosses the rows
+    // between them, only shapes about an em wide, and text lies on both sides.
+    for (size_t l = 0; l < lines.size(); ++l) {
+        const int em = lines[l].em();
+        const QRect band = lines[l].band;
+        if (band.height() * 10 < em * 17) {
+            continue;
+        }
+        const auto bridge = [&](size_t i) { return parts[i].box.width() * 10 <= em * 13; };
+        std::optional<int> gap;
+        for (int y = band.top() + em / 2; y <= band.bottom() - em / 2 && !gap; ++y) {
+            const bool crossed =
+                std::any_of(lines[l].members.begin(), lines[l].members.end(), [&](size_t i) {
+                    return !bridge(i) && parts[i].box.top() <= y && parts[i].box.bottom() >= y;
+                });
+            if (!crossed) {
+                gap = y;
+            }
+        }
+        if (!gap) {
+            continue;
+        }
+        const auto textWidth = [&](bool above) {
+            int width = 0;
+            for (size_t i : lines[l].members) {
+                const QRect& b = parts[i].box;
+                if (!bridge(i) && (above ? b.bottom() < *gap : b.top() > *gap)) {
+                    width += b.width();
+                }
+            }
+            return width;
+        };
+        if (textWidth(true) < 2 * em || textWidth(false) < 2 * em) {
+            continue;
+        }
+        // The shapes that bridge the two stand on their own.
+        Line sides[3] = {{QRect(), {}, {}}, {QRect(), {}, {}}, {QRect(), {}, {}}};
+        for (size_t k = 0; k < lines[l].members.size(); ++k) {
+            const size_t i = lines[l].members[k];
+            const QRect& b = parts[i].box;
+            Line& side = sides[b.bottom() < *gap ? 0 : b.top() > *gap ? 1 : 2];
+            side.members.push_back(i);
+            side.sizes.push_back(lines[l].sizes[k]);
+            side.band = side.band.isNull() ? b : side.band.united(b);
+        }
+        lines[l] = std::move(sides[0]);
+        lines.push_back(std::move(sides[1]));
+        if (!sides[2].members.empty()) {
+            lines.push_back(std::move(sides[2]));
+        }
+        --l;
+    }
+
     // A "line" of short pieces inside the band of a line of much taller glyphs belongs to it:
     // the flat strokes of large 一, 二 and 三, a dash in a headline. The band grows with every
     // piece taken, so a numeral reaches the line through the 、 after it; the vertical reach

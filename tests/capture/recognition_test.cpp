@@ -631,6 +631,20 @@ TEST(TextRecognitionTest, OnAPhotographedChatAvatarsAndBubbleCornersAreNoText) {
     }
 }
 
+TEST(TextRecognitionTest, ATitleAndTheLineUnderItBesideOneCheckboxAreTwoLines) {
+    // Our own task widget: each task's round checkbox is centred on its title and the line under
+    // it, and it joined the two into one line the models could not read.
+    const auto block = runTextRecognition(
+        QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/widget-titles-beside-checkboxes.png")));
+    ASSERT_TRUE(block.has_value());
+    const QStringList lines = block->mid(6).split(QLatin1Char('\n'));
+    for (const char* title :
+         {"完成季度产品规划评审", "整理系统扩展与端侧推理摘要", "复盘本周长期记忆索引"}) {
+        EXPECT_TRUE(lines.contains(utf8(title))) << title << " in " << block->toStdString();
+    }
+    EXPECT_TRUE(block->contains(utf8("今天 16:00"))) << block->toStdString();
+}
+
 TEST(TextRecognitionTest, OnABlurredPhotographThePageDecidesTheScriptOfEveryLine) {
     // A photographed chat in Simplified Chinese. Blurred, the denser Traditional glyphs match
     // some lines better than what is drawn; none may turn Traditional.
