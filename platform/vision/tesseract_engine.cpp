@@ -1134,6 +1134,13 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
             const bool hyphen = read == U'-' && inkWidth > inkHeight;
             // A small comma set halfway up is a pixel taller than wide; a dot read as one is not.
             const bool comma = (read == U'，' || read == U',') && inkHeight > inkWidth;
+            // Between ideographs and after a numeral (一、), a mark read as 、 is one: Traditional
+            // faces set it halfway up.
+            qsizetype before = p;
+            while (before > 0 && text[before - 1].isSpace()) {
+                --before;
+            }
+            const bool enumeration = read == U'、' && before > 0 && isHanAt(text, before - 1);
             // A bullet reads as an ellipsis too; only ahead of the line, where no ellipsis
             // stands, is that taken for one.
             const bool ellipsis = read == U'\u2026' && first;
@@ -1141,7 +1148,7 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
             const bool plus = read == U'+' && filledAt(line, middle, inkWidth, inkHeight);
             if (read <= 0xFFFF &&
                 (misread.contains(QChar(static_cast<char16_t>(read))) || ellipsis || plus) &&
-                (alone || !QChar::isLetterOrNumber(read)) && !hyphen && !comma) {
+                (alone || !QChar::isLetterOrNumber(read)) && !hyphen && !comma && !enumeration) {
                 text[positions[*at]] = drawn;
                 reading.symbols[*at].character = drawn.unicode();
                 // The mark read twice, as 。 and ‧ side by side in its box, is one mark.

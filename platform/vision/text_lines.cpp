@@ -818,7 +818,7 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                         .united(lines[l].band.adjusted(-em, -em * 35 / 100, em, below));
                 const bool within = c.box.top() >= lines[l].band.top() - em * 35 / 100 &&
                                     c.box.bottom() <= lines[l].band.bottom() + below &&
-                                    reach.contains(c.box);
+                                    c.box.right() >= reach.left() && c.box.left() <= reach.right();
                 if (!within || c.box.height() > em || c.box.width() > em * 5 / 2) {
                     continue;
                 }

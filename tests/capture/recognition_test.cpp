@@ -538,6 +538,14 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                     {utf8("会议纪要已经整理好了"), {320, 84}, 14, ink}}),
          {utf8("Notifications"), utf8("图片发给你了"), utf8("旅行行李清单"),
           utf8("会议纪要已经整理好了")}},
+        {"a numbered list in Traditional: the numerals stand well ahead of the text, and 、 is "
+         "set halfway up",
+         drawScene({480, 130}, Qt::white,
+                   {{utf8("一、藍牙設備。"), {40, 16}, 16, ink, tc},
+                    {utf8("二、顯示更多，預計送達時間。"), {40, 52}, 16, ink, tc},
+                    {utf8("三、聯繫物業、下載完成"), {40, 88}, 16, ink, tc}}),
+         {utf8("一、藍牙設備。"), utf8("二、顯示更多，預計送達時間。"),
+          utf8("三、聯繫物業、下載完成")}},
         {"photographed Traditional sentences: the full stop, set halfway up, is no separator",
          photographed(
              drawScene({420, 130}, QColor(0xf4, 0xf1, 0xea),
