@@ -159,19 +159,9 @@ QString withChinesePunctuation(const QString& text) {
     }
     // A dot halfway up that ends a sentence separates nothing: it is the full stop, which
     // Traditional faces set there, and which blur fills in.
-    static const QString dots = QStringLiteral("\u00B7\u2027\u30FB\u2022\u2219");
-    qsizetype end = out.size();
-    while (end > 0 && out[end - 1] == QLatin1Char(' ')) {
-        --end;
-    }
-    qsizetype before = end - 1;
-    while (before > 0 && out[before - 1] == QLatin1Char(' ')) {
-        --before;
-    }
-    if (end > 1 && dots.contains(out[end - 1]) && before > 0 && isHanAt(out, before - 1)) {
-        out.replace(before, out.size() - before, QChar(0x3002));
-    }
-    return out;
+    static const QRegularExpression finalDot(
+        QStringLiteral("(?<=\\p{Han}) *[\\x{00B7}\\x{2027}\\x{30FB}\\x{2022}\\x{2219}] *$"));
+    return out.replace(finalDot, QStringLiteral("\u3002"));
 }
 
 bool isWide(QChar c);

@@ -699,11 +699,11 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
     // Two lines of text, a title and the line under it, that a shape beside both (a round
     // checkbox centred on the pair, an icon) has joined into one: no text crosses the rows
     // between them, only shapes about an em wide, and text lies on both sides.
-    for (size_t l = 0; l < lines.size(); ++l) {
+    const auto split = [&](size_t l) {
         const int em = lines[l].em();
         const QRect band = lines[l].band;
         if (band.height() * 10 < em * 17) {
-            continue;
+            return false;
         }
         const auto bridge = [&](size_t i) { return parts[i].box.width() * 10 <= em * 13; };
         std::optional<int> gap;
@@ -717,7 +717,7 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
             }
         }
         if (!gap) {
-            continue;
+            return false;
         }
         const auto textWidth = [&](bool above) {
             int width = 0;
@@ -730,10 +730,11 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
             return width;
         };
         if (textWidth(true) < 2 * em || textWidth(false) < 2 * em) {
-            continue;
+            return false;
         }
-        // The shapes that bridge the two stand on their own.
-        Line sides[3] = {{QRect(), {}, {}}, {QRect(), {}, {}}, {QRect(), {}, {}}};
+        // The shapes that bridge the two stand on their own. The upper line is looked at again,
+        // the lower one in its turn.
+        Line sides[3] = {};
         for (size_t k = 0; k < lines[l].members.size(); ++k) {
             const size_t i = lines[l].members[k];
             const QRect& b = parts[i].box;
@@ -747,7 +748,12 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
         if (!sides[2].members.empty()) {
             lines.push_back(std::move(sides[2]));
         }
-        --l;
+        return true;
+    };
+    for (size_t l = 0; l < lines.size();) {
+        if (!split(l)) {
+            ++l;
+        }
     }
 
     // A "line" of short pieces inside the band of a line of much taller glyphs belongs to it:
@@ -813,17 +819,16 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                 const int em = lines[l].em();
                 const QRect& band = reachBand[l];
                 const int below = reachBelow(c.box, lines[l].band, em);
-                const QRect reach =
-                    band.adjusted(-em, 0, em, 0)
-                        .united(lines[l].band.adjusted(-em, -em * 35 / 100, em, below));
+                // Within an em of the band's reach, though not wholly: a numeral's flat stroke
+                // may start further out than that.
+                const int distance =
+                    std::max({0, band.left() - c.box.right(), c.box.left() - band.right()});
                 const bool within = c.box.top() >= lines[l].band.top() - em * 35 / 100 &&
                                     c.box.bottom() <= lines[l].band.bottom() + below &&
-                                    c.box.right() >= reach.left() && c.box.left() <= reach.right();
+                                    distance <= em;
                 if (!within || c.box.height() > em || c.box.width() > em * 5 / 2) {
                     continue;
                 }
-                const int distance =
-                    std::max({0, band.left() - c.box.right(), c.box.left() - band.right()});
                 if (best == lines.size() || distance < bestDistance) {
                     best = l;
                     bestDistance = distance;
@@ -925,18 +930,21 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                 return top <= bottom && (b.bottom() < top || b.top() > bottom);
             };
             for (const bool fromLeft : {true, false}) {
-                const auto beyond = [&](const QRect& a, const QRect& b) {
-                    return fromLeft ? a.left() < b.left() : a.right() > b.right();
-                };
                 std::vector<size_t> seedsOf;
                 std::copy_if(piece.begin(), piece.end(), std::back_inserter(seedsOf),
                              [&](size_t i) { return parts[i].seed; });
                 if (seedsOf.size() < 3) {
                     break;
                 }
-                const size_t end = *std::min_element(
-                    seedsOf.begin(), seedsOf.end(),
-                    [&](size_t a, size_t b) { return beyond(parts[a].box, parts[b].box); });
+                // The seed furthest out on this side.
+                const auto outermost = [&] {
+                    return *std::min_element(
+                        seedsOf.begin(), seedsOf.end(), [&](size_t a, size_t b) {
+                            return fromLeft ? parts[a].box.left() < parts[b].box.left()
+                                            : parts[a].box.right() > parts[b].box.right();
+                        });
+                };
+                const size_t end = outermost();
                 const QRect corner = parts[end].box;
                 const bool stacked = std::any_of(seedsOf.begin(), seedsOf.end(), [&](size_t i) {
                     return i != end && parts[i].box.left() <= corner.right() &&
@@ -950,12 +958,7 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                 }
                 // Specks of the edge: under or over the corner, or beyond the text and out of
                 // its band.
-                const QRect& first =
-                    parts[*std::min_element(seedsOf.begin(), seedsOf.end(),
-                                            [&](size_t a, size_t b) {
-                                                return beyond(parts[a].box, parts[b].box);
-                                            })]
-                        .box;
+                const QRect& first = parts[outermost()].box;
                 std::erase_if(piece, [&](size_t i) {
                     const QRect& b = parts[i].box;
                     const bool under =
