@@ -63,6 +63,12 @@ constexpr double kClearScriptMargin = 0.08;
 // other blurred pictures at 0.2 to 0.5.
 constexpr double kSharpGlyphMatch = 0.5;
 
+// How many ideographs both Chinese readings of a line on a blurred picture hold at least for it
+// to count in the page's choice of script, and what the more confident of the two readings adds
+// to it against a line's glyphs, which count at most 1.
+constexpr qsizetype kFewIdeographs = 3;
+constexpr double kSurerReadingVote = 0.5;
+
 // How well the ink a digit's box holds beside the digit must match a currency sign to be one.
 constexpr double kDroppedSignMatch = 0.6;
 
@@ -101,6 +107,12 @@ GlyphFont fontOf(const QString& model) {
 
 bool isHanAt(const QString& text, qsizetype at) {
     return text[at].script() == QChar::Script_Han;
+}
+
+qsizetype hanCount(const QString& text) {
+    const auto characters = text.toUcs4();
+    return std::count_if(characters.begin(), characters.end(),
+                         [](char32_t c) { return QChar::script(c) == QChar::Script_Han; });
 }
 
 bool containsHan(const QString& text) {
@@ -921,17 +933,11 @@ T medianOf(std::vector<T> values) {
 // A line whose own glyphs say little (blurred, or only a character or two that differ) follows
 // the rest of the page.
 void settleScripts(const EngineSettings& settings, std::vector<PageLine>& lines) {
-    // Evidence that the page is in the first model's script (positive) or the other's.
-    const auto sign = [](const Reading& first) { return first.model == 0 ? 1.0 : -1.0; };
-    double pageEvidence = 0;
-    for (const PageLine& line : lines) {
-        if (line.settled) {
-            pageEvidence += line.neutral ? 0.0 : sign(line.readings.front());
-        } else if (line.script) {
-            pageEvidence += sign(line.readings.front()) *
-                            std::clamp(line.script->margin / kClearScriptMargin, -1.0, 1.0);
-        }
-    }
+    const auto otherChinese = [&](PageLine& line) {
+        return std::find_if(line.readings.begin() + 1, line.readings.end(), [&](const Reading& r) {
+            return isHanModel(settings, r.model) && containsHan(r.text.string);
+        });
+    };
     // On a blurred picture (a photograph) the glyphs of every line match every candidate poorly,
     // and a line's own margin is noise: the page decides for all of them.
     std::vector<double> matches;
@@ -941,14 +947,51 @@ void settleScripts(const EngineSettings& settings, std::vector<PageLine>& lines)
         }
     }
     const bool sharp = matches.empty() || medianOf(matches) >= kSharpGlyphMatch;
+    // Evidence that the page is in the first model's script (positive) or the other's. Blurred,
+    // a line of a character or two is as often an avatar, an icon or a time as text, and its
+    // glyphs are even less to go by: the lines of a few ideographs decide, and each also votes
+    // with which model read it the more surely, as a model reading the other script's shapes is
+    // unsure of many of them. The short lines count only when there are no others.
+    const auto sign = [](const Reading& first) { return first.model == 0 ? 1.0 : -1.0; };
+    double pageEvidence = 0;
+    double shortLinesEvidence = 0;
+    bool anyLongLine = false;
+    for (PageLine& line : lines) {
+        if (line.readings.empty()) {
+            continue;
+        }
+        const Reading& first = line.readings.front();
+        const double margin =
+            line.script ? std::clamp(line.script->margin / kClearScriptMargin, -1.0, 1.0) : 0.0;
+        if (line.settled) {
+            pageEvidence += line.neutral ? 0.0 : sign(first);
+            anyLongLine = anyLongLine || !line.neutral;
+        } else if (sharp) {
+            pageEvidence += sign(first) * margin;
+        } else if (line.readings.size() >= 2 && containsHan(first.text.string)) {
+            const auto other = otherChinese(line);
+            if (other == line.readings.end()) {
+                continue;
+            }
+            if (std::min(hanCount(first.text.string), hanCount(other->text.string)) <
+                kFewIdeographs) {
+                shortLinesEvidence += sign(first) * margin;
+                continue;
+            }
+            const float surer = first.text.confidence - other->text.confidence;
+            const double vote = (surer > 0 ? 1.0 : 0.0) - (surer < 0 ? 1.0 : 0.0);
+            pageEvidence += sign(first) * (margin + kSurerReadingVote * vote);
+            anyLongLine = true;
+        }
+    }
+    if (!sharp && !anyLongLine) {
+        pageEvidence = shortLinesEvidence;
+    }
     for (PageLine& line : lines) {
         if (line.settled || line.readings.size() < 2) {
             continue;
         }
-        const auto other =
-            std::find_if(line.readings.begin() + 1, line.readings.end(), [&](const Reading& r) {
-                return isHanModel(settings, r.model) && containsHan(r.text.string);
-            });
+        const auto other = otherChinese(line);
         if (other == line.readings.end() || !containsHan(line.readings.front().text.string)) {
             continue;
         }

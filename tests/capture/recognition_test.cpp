@@ -654,14 +654,29 @@ TEST(TextRecognitionTest, ATitleAndTheLineUnderItBesideOneCheckboxAreTwoLines) {
 }
 
 TEST(TextRecognitionTest, OnABlurredPhotographThePageDecidesTheScriptOfEveryLine) {
-    // A photographed chat in Simplified Chinese. Blurred, the denser Traditional glyphs match
-    // some lines better than what is drawn; none may turn Traditional.
-    const auto block = runTextRecognition(
-        QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/blurred-photo-simplified.jpg")));
-    ASSERT_TRUE(block.has_value());
-    EXPECT_TRUE(block->contains(utf8("最近使用的文件"))) << block->toStdString();
-    for (const QChar traditional : utf8("沒問題郵動週嗎專時間飯後")) {
-        EXPECT_FALSE(block->contains(traditional)) << block->toStdString();
+    // Blurred, the denser Traditional glyphs match some Simplified lines better than what is
+    // drawn, and the other way round; no line may turn to the other script.
+    struct Case {
+        const char* file;
+        const char* read;         // a phrase the page holds
+        const char* otherScript;  // characters of the script the page is not in
+    };
+    const std::vector<Case> cases = {
+        {"blurred-photo-simplified.jpg", "最近使用的文件", "沒問題郵動週嗎專時間飯後"},
+        // A chat whose avatars, read as a character or two each, outvoted the lines of text.
+        {"photo-chat-simplified-avatars.jpg", "家长会", "這會長顯備與隱設餐廳學習計劃飯掃間"},
+        // A list in Traditional, where the times and icons beside it, each read as a lone
+        // character, outvoted the lines of text.
+        {"photo-list-traditional.jpg", "項目", "项进预两备与复订单编号"},
+    };
+    for (const Case& c : cases) {
+        const auto block = runTextRecognition(
+            QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/") + QLatin1String(c.file)));
+        ASSERT_TRUE(block.has_value()) << c.file;
+        EXPECT_TRUE(block->contains(utf8(c.read))) << c.file << ": " << block->toStdString();
+        for (const QChar other : utf8(c.otherScript)) {
+            EXPECT_FALSE(block->contains(other)) << c.file << ": " << block->toStdString();
+        }
     }
 }
 
