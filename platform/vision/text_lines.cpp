@@ -216,18 +216,47 @@ std::vector<Component> components(const std::vector<uchar>& mask, int w, int h) 
     return out;
 }
 
-// An outline around other things: a chat bubble, a button, a badge, a card. Its edge is a thin
-// ring along its box, and it is wider than tall; a glyph's outline is either dense or about
-// square, and the strokes of glyphs that touch (十 against 六) or of a part of a large glyph (the
-// strokes of 心) cross their box rather than run along it.
-bool isFrame(const Component& c) {
+// Thin, and along its box: an outline, or a part of one.
+bool liesAlongItsBox(const Component& c) {
     const QRect& b = c.box;
-    if (b.height() < 12 || b.width() < b.height() * 3 / 2) {
+    if (b.height() < 12 || b.width() < 12) {
         return false;
     }
     const double density =
         static_cast<double>(c.pixels) / (static_cast<double>(b.width()) * b.height());
     return density < 0.3 && c.rim * 4 >= c.pixels * 3;
+}
+
+// An outline around other things: a chat bubble, a button, a badge, a card. Its edge is a thin
+// ring along its box, and it is wider than tall; a glyph's outline is either dense or about
+// square, and the strokes of glyphs that touch (十 against 六) or of a part of a large glyph (the
+// strokes of 心) cross their box rather than run along it.
+bool isFrame(const Component& c) {
+    return c.box.width() >= c.box.height() * 3 / 2 && liesAlongItsBox(c);
+}
+
+// The border between two areas of the page: the edge of a photographed screen or sheet, or of a
+// panel or bubble the picture cuts off. It is long and low, and the page is darker on one side of
+// it than on the other all along it; around a word that blur has run together, the page is alike
+// above and below. Where the picture ends at one side, its last row stands for that side.
+bool isBorderBetweenAreas(const Component& c, const QImage& gray) {
+    const QRect& b = c.box;
+    const int above = std::max(b.top() - 2, 0);
+    const int below = std::min(b.bottom() + 2, gray.height() - 1);
+    if (b.height() < kMinimumGlyphHeight || b.width() < 8 * b.height() ||
+        (above >= b.top() && below <= b.bottom())) {
+        return false;
+    }
+    const uchar* up = gray.constScanLine(above);
+    const uchar* down = gray.constScanLine(below);
+    int darker = 0;
+    int lighter = 0;
+    for (int x = b.left(); x <= b.right(); ++x) {
+        const int step = up[x] - down[x];
+        darker += step <= -kFillContrast;
+        lighter += step >= kFillContrast;
+    }
+    return std::max(darker, lighter) * 5 >= b.width() * 4;
 }
 
 // The edge of a filled shape: a badge, a button, a selection highlight, a bubble. Its inside,
@@ -335,8 +364,10 @@ bool isRing(const Component& c, const std::vector<uchar>& edges, int w) {
             }
         }
     }
-    // Closed: every ray from the centre meets the outline.
+    // Closed: every ray from the centre meets the outline, but for one, as blur and grain
+    // break a photographed outline here and there. C and G are open far wider.
     const double reach = std::max(b.width(), b.height()) * 0.75;
+    int missed = 0;
     for (int k = 0; k < 16; ++k) {
         const double angle = k * std::numbers::pi / 8;
         bool met = false;
@@ -345,7 +376,7 @@ bool isRing(const Component& c, const std::vector<uchar>& edges, int w) {
                            qRound(centre.y() + r * std::sin(angle)));
             met = b.contains(p) && edges[static_cast<size_t>(p.y()) * w + p.x()];
         }
-        if (!met) {
+        if (!met && ++missed > 1) {
             return false;
         }
     }
@@ -630,10 +661,16 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                        c.box.contains(other.box, true);
             });
         };
-        c.frame = (isFrame(c) || isFillOutline(c, range, page)) && holdsGlyph();
+        // A panel the picture cuts off (a photograph of part of a screen) leaves a corner or a
+        // side of its outline, as tall as it is wide or taller, but it too lies along its box.
+        const bool cutOff = c.box.left() == 0 || c.box.top() == 0 || c.box.right() == w - 1 ||
+                            c.box.bottom() == h - 1;
+        c.frame = (isFrame(c) || isFillOutline(c, range, page) || (cutOff && liesAlongItsBox(c))) &&
+                  holdsGlyph();
         // A rule, or a piece of one: far taller than wide and taller than small type.
         c.frame = c.frame || (c.box.width() * 10 <= c.box.height() &&
                               c.box.height() >= 3 * kMinimumGlyphHeight);
+        c.frame = c.frame || isBorderBetweenAreas(c, page);
         c.ring = !c.frame && isRing(c, range, w);
     }
     range = {};

@@ -626,6 +626,9 @@ TEST(TextRecognitionTest, OnAPhotographedChatAvatarsAndBubbleCornersAreNoText) {
         {"photo-bubble-corner.png", "Dark mode", "is now available"},
         // Specks of the bottom corner, below the text and ahead of it, were read as _.
         {"photo-bubble-bottom-corner.png", "Reply to", nullptr},
+        // Grain broke the avatar's outline at the top, so it was not taken for one and made the
+        // line twice as tall as its text (@ e210 crapers tonight).
+        {"photo-avatar-broken-outline.jpg", "Read two chapters tonight", nullptr},
     };
     for (const Case& c : cases) {
         const auto block = runTextRecognition(
@@ -636,6 +639,31 @@ TEST(TextRecognitionTest, OnAPhotographedChatAvatarsAndBubbleCornersAreNoText) {
         if (c.end) {
             EXPECT_TRUE(block->endsWith(utf8(c.end))) << c.file << ": " << block->toStdString();
         }
+    }
+}
+
+TEST(TextRecognitionTest, WhatThePictureCutsOffLeavesNoText) {
+    // Photographs of part of a screen: the edge of the sheet runs across the picture, or a panel
+    // or a bubble runs off it. Their outlines are open and were taken for text: a line of eeee,
+    // one line as tall as the panel (nothing read at all), or a bubble's top edge read as Pe ee.
+    struct Case {
+        const char* file;
+        const char* first;  // what the first line starts with
+        qsizetype lines;
+    };
+    const std::vector<Case> cases = {
+        {"photo-sheet-edge.jpg", "点起", 4},
+        {"photo-panel-cut-off.jpg", "Read two chapters tonight", 3},
+        {"photo-bubble-cut-off.jpg", "Read two chapters tonight", 1},
+    };
+    for (const Case& c : cases) {
+        const auto block = runTextRecognition(
+            QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/") + QLatin1String(c.file)));
+        ASSERT_TRUE(block.has_value()) << c.file;
+        const QStringList lines = block->mid(6).split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.front().startsWith(utf8(c.first)))
+            << c.file << ": " << block->toStdString();
+        EXPECT_EQ(lines.size(), c.lines) << c.file << ": " << block->toStdString();
     }
 }
 
