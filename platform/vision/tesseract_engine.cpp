@@ -1845,12 +1845,58 @@ bool sameRow(const QRect& a, const QRect& b) {
     return overlap * 3 >= shorter * 2 && centres <= std::max(2, shorter / 4);
 }
 
+// Whether something divides the page between `left` and `right` (columns on the working page)
+// from `top` to `bottom`: a rule, or the edge of a sidebar's fill, where the page steps from one
+// grey to another on nearly every row. Grain does that on a row here and there.
+bool dividedBetween(const QImage& gray, int left, int right, int top, int bottom) {
+    constexpr int side = 3;
+    constexpr int step = 6;
+    left = std::max(left + 1, side);
+    right = std::min(right - 1, gray.width() - 1 - side);
+    top = std::max(top, 0);
+    bottom = std::min(bottom, gray.height() - 1);
+    if (left > right || bottom - top < 8) {
+        return false;
+    }
+    std::vector<int> rowsDivided(static_cast<size_t>(right - left + 1), 0);
+    for (int y = top; y <= bottom; ++y) {
+        const uchar* row = gray.constScanLine(y);
+        for (int x = left; x <= right; ++x) {
+            int before = 0, after = 0;
+            for (int k = 1; k <= side; ++k) {
+                before += row[x - k];
+                after += row[x + k];
+            }
+            const int centre = row[x] * side;
+            const bool edge = std::abs(before - after) >= step * side;
+            const bool rule = std::abs(centre - before) >= step * side &&
+                              std::abs(centre - after) >= step * side &&
+                              (centre > before) == (centre > after);
+            rowsDivided[static_cast<size_t>(x - left)] += edge || rule;
+        }
+    }
+    // The divider may lean a pixel or two over the height (a photograph): neighbouring columns
+    // count together.
+    const int rows = bottom - top + 1;
+    for (size_t x = 0; x < rowsDivided.size(); ++x) {
+        int divided = rowsDivided[x];
+        for (size_t k = x + 1; k < std::min(rowsDivided.size(), x + 3); ++k) {
+            divided = std::max(divided, std::min(rows, rowsDivided[x] + rowsDivided[k]));
+        }
+        if (divided * 10 >= rows * 9) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Columns of the bare page: a sidebar beside a list, a list beside a chat. Lines that stand side
 // by side over the same height, with a wide gap between them and rows that do not line up, are
 // read one column after the other; a form's labels and values line up, and the bubbles of a chat
-// take turns down the page, those sent flush with the right edge. Each column becomes a panel of
-// its own, and is looked at again for columns inside it.
-void splitColumns(const std::vector<const PageLine*>& bare,
+// take turns down the page, those sent flush with the right edge. Columns with a rule or a fill's
+// edge between them are columns however their rows line up. Each column becomes a panel of its
+// own, and is looked at again for columns inside it.
+void splitColumns(const QImage& gray, const std::vector<const PageLine*>& bare,
                   std::map<const PageLine*, QRect>& panelOf, int depth) {
     if (bare.size() < 6 || depth > 2) {
         return;
@@ -1865,6 +1911,20 @@ void splitColumns(const std::vector<const PageLine*>& bare,
         std::vector<const PageLine*> left, right;
     };
     Cut best;
+    const auto topOf = [](const std::vector<const PageLine*>& side) {
+        int top = INT_MAX;
+        for (const PageLine* line : side) {
+            top = std::min(top, line->segment.box.top());
+        }
+        return top;
+    };
+    const auto bottomOf = [](const std::vector<const PageLine*>& side) {
+        int bottom = INT_MIN;
+        for (const PageLine* line : side) {
+            bottom = std::max(bottom, line->segment.box.bottom());
+        }
+        return bottom;
+    };
     for (const PageLine* candidate : bare) {
         const int x = candidate->segment.box.right();
         Cut cut;
@@ -1918,12 +1978,23 @@ void splitColumns(const std::vector<const PageLine*>& bare,
             aligned += std::any_of(more.begin(), more.end(),
                                    [&](const PageLine* b) { return sameRow(box, b->segment.box); });
         }
-        if (beside * 2 >= fewer.size() && aligned * 2 < fewer.size()) {
+        if (beside * 2 < fewer.size()) {
+            continue;
+        }
+        if (aligned * 2 < fewer.size() ||
+            dividedBetween(gray, x, leftEdge, std::max(topOf(cut.left), topOf(cut.right)),
+                           std::min(bottomOf(cut.left), bottomOf(cut.right)))) {
             best = std::move(cut);
         }
     }
     if (best.gap == 0) {
         return;
+    }
+    // A line above the other column's first line is no part of the columns: a window's title.
+    const int top = std::max(topOf(best.left), topOf(best.right));
+    for (auto* side : {&best.left, &best.right}) {
+        std::erase_if(*side,
+                      [&](const PageLine* line) { return line->segment.box.bottom() < top; });
     }
     for (const auto* side : {&best.left, &best.right}) {
         QRect column;
@@ -1933,7 +2004,7 @@ void splitColumns(const std::vector<const PageLine*>& bare,
         for (const PageLine* line : *side) {
             panelOf[line] = column;
         }
-        splitColumns(*side, panelOf, depth + 1);
+        splitColumns(gray, *side, panelOf, depth + 1);
     }
 }
 
@@ -1979,7 +2050,7 @@ std::vector<RecognizedLine> assemble(const Page& page, const QSize& pictureSize,
             bare.push_back(line);
         }
     }
-    splitColumns(bare, panelOf, 0);
+    splitColumns(page.gray, bare, panelOf, 0);
 
     std::vector<std::vector<PageLine*>> rows;
     std::vector<bool> used(kept.size(), false);
