@@ -353,12 +353,14 @@ bool isRing(const Component& c, const std::vector<uchar>& edges, int w) {
     if (b.height() < 8 || b.width() * 5 < b.height() * 4 || b.width() * 4 > b.height() * 5) {
         return false;
     }
-    // Nothing near the centre.
+    // Nothing near the centre. The edge of a thin outline spreads a pixel inward, which leaves a
+    // small ring (a checkbox in 13-pixel type) little of its hollow.
     const QPointF centre = QRectF(b).center();
-    const double hollow = std::min(b.width(), b.height()) * 0.22;
+    const int size = std::min(b.width(), b.height());
+    const double hollow = size * 0.22 - (size < 16 ? 1.0 : 0.0);
     for (int y = qFloor(centre.y() - hollow); y <= qCeil(centre.y() + hollow); ++y) {
         for (int x = qFloor(centre.x() - hollow); x <= qCeil(centre.x() + hollow); ++x) {
-            if (std::hypot(x - centre.x(), y - centre.y()) <= hollow && b.contains(x, y) &&
+            if (std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()) <= hollow && b.contains(x, y) &&
                 edges[static_cast<size_t>(y) * w + x]) {
                 return false;
             }
