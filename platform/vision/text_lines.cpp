@@ -360,8 +360,8 @@ bool isRing(const Component& c, const std::vector<uchar>& edges, int w) {
     const double hollow = size * 0.22 - (size < 16 ? 1.0 : 0.0);
     for (int y = qFloor(centre.y() - hollow); y <= qCeil(centre.y() + hollow); ++y) {
         for (int x = qFloor(centre.x() - hollow); x <= qCeil(centre.x() + hollow); ++x) {
-            if (std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()) <= hollow && b.contains(x, y) &&
-                edges[static_cast<size_t>(y) * w + x]) {
+            if (std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()) <= hollow &&
+                b.contains(x, y) && edges[static_cast<size_t>(y) * w + x]) {
                 return false;
             }
         }
