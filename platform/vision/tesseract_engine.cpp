@@ -90,6 +90,10 @@ constexpr float kLatinPreference = 0.2F;
 constexpr float kLoneShapeConfidence = 0.6F;
 constexpr float kSignConfidence = 0.75F;
 
+// A line the picture's top or bottom edge runs through is read below this confidence: the
+// models guess at glyphs cut in half. One that only touches the edge reads as well as any.
+constexpr float kCutLineConfidence = 0.5F;
+
 Script scriptOf(const QString& model) {
     return model.startsWith(QLatin1String("chi_")) ? Script::han : Script::latin;
 }
@@ -1799,9 +1803,10 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
 
 // ---------------------------------------------------------------------------------------------
 // Phase 6: what is not text. A lone shape read as a letter or a sign with little confidence is
-// an icon, an avatar or a checkbox.
+// an icon, an avatar or a checkbox; a line read unsurely at the top or bottom edge of the picture
+// is one cut in half (a snip or a photograph of part of a screen).
 
-void dropNonText(std::vector<PageLine>& lines) {
+void dropNonText(std::vector<PageLine>& lines, int pageHeight) {
     for (PageLine& line : lines) {
         if (line.readings.empty() || line.readings.front().text.string.isEmpty()) {
             line.keep = false;
@@ -1814,14 +1819,16 @@ void dropNonText(std::vector<PageLine>& lines) {
         for (char32_t c : characters) {
             word = word || QChar::isLetterOrNumber(c);
         }
+        const QRect& box = line.segment.box;
+        const bool atEdge = box.top() <= 0 || box.bottom() >= pageHeight - 1;
         if ((lone && best.confidence < kLoneShapeConfidence) ||
-            (!word && best.confidence < kSignConfidence)) {
+            (!word && best.confidence < kSignConfidence) ||
+            (atEdge && best.confidence < kCutLineConfidence)) {
             line.keep = false;
             continue;
         }
         // A ring or a disc as tall as the text beside it, read as a round letter.
         if (characters.size() == 1 && line.segment.glyphs.size() == 1) {
-            const QRect box = line.segment.box;
             const double aspect = static_cast<double>(box.width()) / std::max(1, box.height());
             static const QString round = QStringLiteral("OoQ0@©®○◯●eC");
             if (aspect > 0.85 && aspect < 1.2 && round.contains(QChar(characters.front()))) {
@@ -2168,7 +2175,7 @@ std::optional<std::vector<RecognizedLine>> recognizeLinesWithTesseract(
     }
     settleScripts(settings, lines);
     rankReadings(settings, lines);
-    dropNonText(lines);
+    dropNonText(lines, page.gray.height());
     return assemble(page, image.size(), lines);
 }
 
