@@ -1197,6 +1197,188 @@ CorpusPage screenPage(Random& random, int width, int height, qreal scale, bool d
                 canvas);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Icons. Screens put an icon before most labels and after many: a glyph of an icon font in the
+// text's colour or the accent, a white glyph on a coloured tile, an emoji, a chevron. None of
+// them is text, so none is in the truth.
+
+enum class IconKind { glyph, tile, emoji };
+
+// Settings, navigation and action icons of the Material Icons font.
+const std::vector<char32_t>& materialIcons() {
+    static const std::vector<char32_t> all = {
+        0xE8B8, 0xE7F4, 0xE7FD, 0xE88A, 0xE8B6, 0xE0BE, 0xE897, 0xE63E, 0xE1A7, 0xE894,
+        0xE935, 0xE838, 0xE87D, 0xE2C7, 0xE872, 0xE3C9, 0xE80D, 0xE86C, 0xE8B5, 0xE2BD,
+        0xE1A4, 0xE050, 0xE410, 0xE88E, 0xE887, 0xE40A, 0xE32A, 0xE1DB, 0xE0B0, 0xE55F,
+        0xE8F4, 0xE7EF, 0xE8CC, 0xE227, 0xE8F9, 0xE90F, 0xE3AF, 0xE029, 0xE30A, 0xE878};
+    return all;
+}
+
+const std::vector<char32_t>& emojiIcons() {
+    static const std::vector<char32_t> all = {
+        0x1F525, 0x2705,  0x1F4C5, 0x2B50,  0x1F4A1, 0x1F4CC, 0x1F3AF, 0x2615,  0x1F4DA, 0x1F3C3,
+        0x1F4AA, 0x1F9D8, 0x1F600, 0x1F44D, 0x1F389, 0x1F4DD, 0x1F514, 0x1F3B5, 0x1F34E, 0x1F4B0};
+    return all;
+}
+
+// Draws one icon `size` pixels across, centred on `centre`.
+void drawIcon(Canvas& canvas, QPointF centre, qreal size, IconKind kind, char32_t code,
+              QColor colour, QColor tile = {}) {
+    QPainter& painter = canvas.painter();
+    const QString text = QString::fromUcs4(&code, 1);
+    QFont font(kind == IconKind::emoji ? QStringLiteral("Noto Color Emoji")
+                                       : QStringLiteral("Material Icons"));
+    qreal glyph = size;
+    if (kind == IconKind::tile) {
+        const qreal side = size * 1.25;
+        canvas.box(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), tile,
+                   side * 0.24);
+        glyph = size * 0.85;
+        colour = Qt::white;
+    }
+    font.setPixelSize(qMax(1, qRound(glyph)));
+    painter.setFont(font);
+    painter.setPen(colour);
+    const QRectF bounds = QFontMetricsF(font).tightBoundingRect(text);
+    painter.drawText(QPointF(centre.x() - bounds.center().x(), centre.y() - bounds.center().y()),
+                     text);
+}
+
+// A settings list: sections of rows, each an icon, a label, perhaps a value and a chevron.
+CorpusPage iconSettings(Random& random, int index, bool dark) {
+    const Theme th = theme(random, dark);
+    Canvas canvas(random.range(480, 640), random.range(560, 680), 1, th.page);
+    const Script script = chineseScript(random);
+    const IconKind kind =
+        random.pick(std::vector<IconKind>{IconKind::glyph, IconKind::tile, IconKind::emoji});
+    const qreal iconSize = random.range(18, 24);
+    const qreal rowHeight = random.range(42, 52);
+    Style label = styleFor({}, script, random.range(14, 16), th.text);
+    Style value = styleFor({}, script, random.range(13, 15), th.secondary);
+    Style header = styleFor({}, script, 12, th.secondary);
+    const QColor iconColour = random.chance(0.5) ? th.accent : th.secondary;
+    const bool chevrons = random.chance(0.7);
+    qreal y = 16;
+    int row = 0;
+    while (y < canvas.height() - rowHeight) {
+        if (row % 4 == 0 && random.chance(0.6)) {
+            canvas.text(QPointF(20, y + 6), zhPhrase(random, script).left(4), header);
+            y += 30;
+        }
+        const QRectF box(12, y, canvas.width() - 24, rowHeight);
+        canvas.box(box, th.panel, 0);
+        const QPointF centre(box.left() + 14 + iconSize / 2, box.center().y());
+        const char32_t code =
+            kind == IconKind::emoji ? random.pick(emojiIcons()) : random.pick(materialIcons());
+        drawIcon(canvas, centre, iconSize, kind, code, iconColour, random.pick(fills()).fill);
+        const qreal textLeft = centre.x() + iconSize / 2 + random.range(10, 16);
+        qreal right = box.right() - 12;
+        if (chevrons) {
+            drawIcon(canvas, QPointF(right - 9, box.center().y()), 18, IconKind::glyph, 0xE5CC,
+                     th.secondary);
+            right -= 26;
+        }
+        if (random.chance(0.5)) {
+            const QString v = random.pick(std::vector<QString>{
+                QStringLiteral("%1%").arg(random.range(10, 100)), clock(random),
+                zhPhrase(random, script).left(random.range(2, 4)), QStringLiteral("Wi-Fi"),
+                QStringLiteral("v%1.%2").arg(random.range(1, 9)).arg(random.range(0, 20))});
+            right =
+                canvas.textRight(right, box.center().y() - Canvas::height(value, v) / 2, v, value)
+                    .left() -
+                16;
+        }
+        const QString text =
+            fitted(random.chance(0.3) ? enPhrase(random) : zhPhrase(random, script), label,
+                   right - textLeft);
+        canvas.text(QPointF(textLeft, box.center().y() - Canvas::height(label, text) / 2), text,
+                    label);
+        canvas.rule(textLeft, box.bottom(), box.right(), th.rule);
+        y += rowHeight + 1;
+        ++row;
+    }
+    return page(QStringLiteral("icons"), QStringLiteral("icons-settings-%1").arg(index), canvas);
+}
+
+// An app window: a toolbar of icon buttons, a sidebar whose labels have icons before them, and a
+// list of tasks or habits with emoji before their titles.
+CorpusPage iconApp(Random& random, int index, bool dark) {
+    const Theme th = theme(random, dark);
+    Canvas canvas(random.range(900, 1080), random.range(560, 660), 1, th.page);
+    const Script script = chineseScript(random);
+    // Toolbar: icons only, and a title.
+    canvas.box(QRectF(0, 0, canvas.width(), 48), th.panel);
+    for (int i = 0; i < 3; ++i) {
+        drawIcon(canvas, QPointF(24 + i * 36, 24), 20, IconKind::glyph,
+                 random.pick(materialIcons()), th.secondary);
+    }
+    Style title = styleFor({}, script, 15, th.text, true);
+    canvas.text(QPointF(150, 24 - Canvas::height(title, {}) / 2), zhPhrase(random, script).left(6),
+                title);
+    for (int i = 0; i < 2; ++i) {
+        drawIcon(canvas, QPointF(canvas.width() - 24 - i * 36, 24), 20, IconKind::glyph,
+                 random.pick(materialIcons()), th.secondary);
+    }
+    // Sidebar.
+    const int side = random.range(200, 240);
+    canvas.box(QRectF(0, 48, side, canvas.height() - 48), th.panel);
+    Style nav = styleFor({}, script, random.range(13, 15), th.text);
+    const int selected = random.range(0, 4);
+    for (int i = 0; i < 8; ++i) {
+        const QRectF row(8, 60 + i * 38, side - 16, 32);
+        Style s = nav;
+        if (i == selected) {
+            canvas.box(row, th.accent, 6);
+            s.colour = Qt::white;
+        }
+        drawIcon(canvas, QPointF(row.left() + 20, row.center().y()), 18, IconKind::glyph,
+                 random.pick(materialIcons()), s.colour);
+        const QString text = fitted(
+            random.chance(0.3) ? enPhrase(random) : zhPhrase(random, script), s, row.width() - 60);
+        canvas.text(QPointF(row.left() + 40, row.center().y() - Canvas::height(s, text) / 2), text,
+                    s);
+        if (random.chance(0.25)) {
+            // A count badge at the row's end.
+            Style count = styleFor({}, script, 11, Qt::white, true);
+            const QString n = QString::number(random.range(1, 30));
+            const qreal w = std::max<qreal>(20, Canvas::width(count, n) + 10);
+            const QRectF pill(row.right() - 8 - w, row.center().y() - 9, w, 18);
+            canvas.box(pill, QColor(0xe5, 0x39, 0x35), 9);
+            canvas.text(QPointF(pill.center().x() - Canvas::width(count, n) / 2,
+                                pill.center().y() - Canvas::height(count, n) / 2),
+                        n, count);
+        }
+    }
+    // Tasks or habits with an emoji before each title and a time or a streak after it.
+    const qreal left = side + 32;
+    const qreal room = canvas.width() - left - 32;
+    Style heading = styleFor({}, script, random.range(20, 26), th.text, true);
+    canvas.text(QPointF(left, 68), fitted(zhPhrase(random, script), heading, room), heading);
+    Style item = styleFor({}, script, random.range(14, 16), th.text);
+    Style meta = styleFor({}, script, 12, th.secondary);
+    const qreal emoji = random.range(16, 22);
+    qreal y = 120;
+    while (y < canvas.height() - 50) {
+        const qreal centreY = y + 14;
+        drawIcon(canvas, QPointF(left + emoji / 2, centreY), emoji, IconKind::emoji,
+                 random.pick(emojiIcons()), th.text);
+        const QString stamp =
+            random.chance(0.5) ? clock(random) : QStringLiteral("%1 天").arg(random.range(2, 60));
+        canvas.textRight(left + room, centreY - Canvas::height(meta, stamp) / 2, stamp, meta);
+        const QString text = fitted(
+            random.chance(0.3) ? enPhrase(random) : zhPhrase(random, script), item, room * 0.6);
+        canvas.text(QPointF(left + emoji + 12, centreY - Canvas::height(item, text) / 2), text,
+                    item);
+        if (random.chance(0.3)) {
+            drawIcon(canvas, QPointF(left + room - 90, centreY), 18, IconKind::glyph,
+                     random.pick(materialIcons()), th.secondary);
+        }
+        y += 44;
+        canvas.rule(left, y - 8, left + room, th.rule);
+    }
+    return page(QStringLiteral("icons"), QStringLiteral("icons-app-%1").arg(index), canvas);
+}
+
 }  // namespace
 
 std::vector<CorpusPage> generateCorpus(std::uint32_t seed) {
@@ -1234,6 +1416,11 @@ std::vector<CorpusPage> generateCorpus(std::uint32_t seed) {
     pages.push_back(screenPage(random, 1920, 1080, 1, true));
     pages.push_back(screenPage(random, 2560, 1440, 2, false));
     pages.push_back(screenPage(random, 2560, 1440, 2, true));
+    // Drawn last, so that the pages above stay what they were for every seed.
+    pages.push_back(iconSettings(random, 0, false));
+    pages.push_back(iconSettings(random, 1, true));
+    pages.push_back(iconApp(random, 0, false));
+    pages.push_back(iconApp(random, 1, true));
     return pages;
 }
 

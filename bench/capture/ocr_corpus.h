@@ -15,7 +15,7 @@
 namespace kavro::bench {
 
 struct CorpusPage {
-    QString category;  // fills, sizes, layouts, faces, scripts, symbols, photos, screens
+    QString category;  // fills, sizes, layouts, faces, scripts, symbols, photos, screens, icons
     QString name;      // unique within the corpus, usable as a file name
     QImage image;
     // Every piece of text on the page, one entry per drawn line or table cell.

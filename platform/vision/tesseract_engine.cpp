@@ -94,6 +94,15 @@ constexpr float kSignConfidence = 0.75F;
 // models guess at glyphs cut in half. One that only touches the edge reads as well as any.
 constexpr float kCutLineConfidence = 0.5F;
 
+// An icon before a label stands this many ems apart from it at least, is this many ems wide at
+// most and this many tall at least (a bullet is smaller); on a sharp line the characters read in
+// its place match it below kIconMatch. The glyphs of what is read match at 0.65 to 0.95, those of
+// a list number in a Song face down to 0.3.
+constexpr double kIconGap = 0.5;
+constexpr double kIconWidth = 1.6;
+constexpr double kIconHeight = 0.7;
+constexpr double kIconMatch = 0.5;
+
 Script scriptOf(const QString& model) {
     return model.startsWith(QLatin1String("chi_")) ? Script::han : Script::latin;
 }
@@ -1745,6 +1754,161 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
     }
 }
 
+// An icon before a label: a glyph of an icon font, an emoji, a symbol on a coloured tile. It
+// stands apart from the label, further than a space, and the models read it as a character or
+// two that its shape is nothing like. A bullet, a list number or a sign ahead of its text stands
+// apart as well, but looks like what is read.
+struct LeadingPart {
+    int next = 0;  // the crop column the text after it starts at
+    QRect box;     // the part, on the working page
+};
+
+std::optional<LeadingPart> leadingPart(const PageLine& line) {
+    std::vector<QRect> boxes;
+    for (const Glyph& glyph : line.segment.glyphs) {
+        if (!glyph.fill) {
+            boxes.push_back(glyph.box);
+        }
+    }
+    if (boxes.size() < 2) {
+        return std::nullopt;
+    }
+    std::sort(boxes.begin(), boxes.end(),
+              [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    const double em = line.segment.em;
+    int right = boxes.front().right();
+    QRect box = boxes.front();
+    size_t next = 1;
+    while (next < boxes.size() && boxes[next].left() - right < kIconGap * em) {
+        right = std::max(right, boxes[next].right());
+        box = box.united(boxes[next]);
+        ++next;
+    }
+    if (next == boxes.size() || right - boxes.front().left() + 1 > kIconWidth * em) {
+        return std::nullopt;
+    }
+    const auto column = [&](int x) { return qRound((x - line.origin.x()) * line.scale); };
+    return LeadingPart{column(boxes[next].left()), box};
+}
+
+// How a reading reads a line's leading part: its symbols there and how well they match the ink,
+// on average; and how well the symbols after it match theirs, in the median.
+struct LeadReading {
+    size_t count = 0;
+    QString text;
+    double match = -1;
+    double rest = -1;
+};
+
+std::optional<QChar> firstHan(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isHanAt(text, i)) {
+            return text[i];
+        }
+    }
+    return std::nullopt;
+}
+
+LeadReading readLead(const EngineSettings& settings, const Reading& reading,
+                     const LeadingPart& lead, LineGlyphs& glyphs) {
+    LeadReading out;
+    while (out.count < reading.symbols.size() &&
+           reading.symbols[out.count].box.center().x() < lead.next) {
+        out.text += QString::fromUcs4(&reading.symbols[out.count].character, 1);
+        ++out.count;
+    }
+    if (out.count == 0 || out.count == reading.symbols.size()) {
+        return out;
+    }
+    const GlyphFont han = fontOf(settings.models[static_cast<qsizetype>(reading.model)]);
+    const GlyphFont latin{QStringLiteral("Noto Sans"), QStringLiteral("en")};
+    const auto fontFor = [&](char32_t c) {
+        return QChar::script(c) == QChar::Script_Han ? han : latin;
+    };
+    double sum = 0;
+    int matched = 0;
+    for (size_t i = 0; i < out.count; ++i) {
+        const ReadSymbol& s = reading.symbols[i];
+        if (const auto m = glyphs.matchBetween(fontFor(s.character), s.character, s.box.left(),
+                                               s.box.right())) {
+            sum += *m;
+            ++matched;
+        }
+    }
+    if (matched > 0) {
+        out.match = sum / matched;
+    }
+    std::vector<double> rest;
+    for (size_t i = out.count; i < reading.symbols.size() && rest.size() < 8; ++i) {
+        const ReadSymbol& s = reading.symbols[i];
+        const auto m = QChar::script(s.character) == QChar::Script_Han
+                           ? glyphs.bestMatchNear(han, s.character, s.box.center().x())
+                           : glyphs.matchBetween(latin, s.character, s.box.left(), s.box.right());
+        if (m) {
+            rest.push_back(*m);
+        }
+    }
+    if (!rest.empty()) {
+        out.rest = medianOf(rest);
+    }
+    return out;
+}
+
+// Takes the icon's characters out of every reading of a sharp line whose leading part none of
+// its readings looks like.
+void dropLeadingIcon(const EngineSettings& settings, PageLine& line,
+                     std::optional<LineGlyphs>& glyphs) {
+    const std::optional<LeadingPart> lead = leadingPart(line);
+    if (!lead || line.readings.empty() || lead->box.height() < kIconHeight * line.segment.em) {
+        return;
+    }
+    if (!glyphs) {
+        glyphs.emplace(line.crop, QPoint(0, 0), line.scale);
+    }
+    std::vector<LeadReading> leads;
+    double match = -1;
+    double rest = -1;
+    bool agree = false;
+    for (const Reading& reading : line.readings) {
+        leads.push_back(readLead(settings, reading, *lead, *glyphs));
+        const LeadReading& l = leads.back();
+        match = std::max(match, l.match);
+        rest = std::max(rest, l.rest);
+        // Both Chinese models read the same ideograph: a list number in a face the glyphs are
+        // drawn in another way (二、 or （五） in a Song face), not a shape they guess at.
+        for (size_t i = 0; i + 1 < leads.size(); ++i) {
+            agree = agree || (firstHan(l.text) && firstHan(l.text) == firstHan(leads[i].text));
+        }
+    }
+    if (rest < kPlainGlyphMatch || match >= kIconMatch || agree) {
+        return;
+    }
+    for (size_t r = 0; r < line.readings.size(); ++r) {
+        Reading& reading = line.readings[r];
+        const size_t count = leads[r].count;
+        if (count == 0 || count == reading.symbols.size()) {
+            continue;
+        }
+        const qsizetype from = symbolPositions(reading)[count];
+        if (from < 0) {
+            continue;
+        }
+        size_t cut = count;
+        QString text = reading.text.string.mid(from).trimmed();
+        // A quote mark the models make of the icon's edge, set against the first glyph: one that
+        // opens a quotation has a closing one after it.
+        static const QString marks = QStringLiteral("\u201C\u201D\"'|");
+        if (cut + 1 < reading.symbols.size() && marks.contains(text.front()) &&
+            text.indexOf(QRegularExpression(QStringLiteral("[\u201C\u201D\"]")), 1) < 0) {
+            text = text.mid(1).trimmed();
+            ++cut;
+        }
+        reading.text.string = text;
+        reading.symbols.erase(reading.symbols.begin(),
+                              reading.symbols.begin() + static_cast<std::ptrdiff_t>(cut));
+    }
+}
+
 void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) {
     for (PageLine& line : lines) {
         auto& readings = line.readings;
@@ -1771,6 +1935,7 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
             preferLatinSpacing(settings, readings);
         }
         std::optional<LineGlyphs> glyphs;
+        dropLeadingIcon(settings, line, glyphs);
         const auto otherHan =
             readings.empty()
                 ? readings.end()
@@ -1824,6 +1989,12 @@ void dropNonText(std::vector<PageLine>& lines, int pageHeight) {
         if ((lone && best.confidence < kLoneShapeConfidence) ||
             (!word && best.confidence < kSignConfidence) ||
             (atEdge && best.confidence < kCutLineConfidence)) {
+            line.keep = false;
+            continue;
+        }
+        // A disclosure arrow at the end of a row.
+        if (characters.size() == 1 && QStringLiteral("<>\u2039\u203A\u00AB\u00BB\u3008\u3009")
+                                          .contains(QChar(characters.front()))) {
             line.keep = false;
             continue;
         }

@@ -201,6 +201,10 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
     const QString tc = QStringLiteral("Noto Sans CJK TC");
     const QString serif = QStringLiteral("Noto Serif CJK SC");
     const QString latin = QStringLiteral("Noto Sans");
+    const QString icons = QStringLiteral("Material Icons");
+    const QString emoji = QStringLiteral("Noto Color Emoji");
+    const QColor grey(0x6e, 0x6e, 0x73);
+    const char32_t flame = 0x1F525;
     const std::vector<SceneCase> cases = {
         {"white text in blue bubbles on a dark window",
          drawScene({460, 150}, QColor(0x1c, 0x1c, 0x1e),
@@ -592,6 +596,21 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                                  {{}, {}, 0, {}, {}, {24, 76, 28, 28}, QColor(0x8e, 0x44, 0xad)},
                                  {utf8("Review pull requests"), {72, 80}, 18, Qt::white, latin}})),
          {utf8("这篇文章写得非常好"), utf8("Review pull requests")}},
+        {"icons before labels and a chevron after them are no text",
+         drawScene({420, 130}, Qt::white,
+                   {{QString(QChar(0xE8B8)), {14, 8}, 22, grey, icons},
+                    {utf8("显示器亮度"), {50, 10}, 16, ink},
+                    {QString(QChar(0xE5CC)), {384, 10}, 20, grey, icons},
+                    {QString::fromUcs4(&flame, 1), {16, 50}, 18, ink, emoji},
+                    {utf8("Read two chapters tonight"), {50, 50}, 16, ink, latin},
+                    {QString(QChar(0xE7F4)), {14, 90}, 22, QColor(0x1a, 0x73, 0xe8), icons},
+                    {utf8("通知中心"), {50, 92}, 16, ink}}),
+         {utf8("显示器亮度"), utf8("Read two chapters tonight"), utf8("通知中心")}},
+        {"list numbers in a Song face stand apart from their text, and are kept",
+         drawScene({460, 96}, Qt::white,
+                   {{utf8("四、项目进度比预期快了两天"), {16, 12}, 18, ink, serif},
+                    {utf8("（五）记得给妈妈打电话"), {16, 54}, 18, ink, serif}}),
+         {utf8("四、项目进度比预期快了两天"), utf8("（五）记得给妈妈打电话")}},
     };
     for (const SceneCase& c : cases) {
         const auto block = runTextRecognition(c.image);
