@@ -103,6 +103,12 @@ constexpr double kIconWidth = 1.6;
 constexpr double kIconHeight = 0.7;
 constexpr double kIconMatch = 0.5;
 
+// Whether a page is sharp is judged from this many of its lines of this many characters at
+// least, and how well a line's characters match from this many of them.
+constexpr size_t kSampledLines = 12;
+constexpr size_t kSampledLineLength = 4;
+constexpr size_t kSampledSymbols = 8;
+
 Script scriptOf(const QString& model) {
     return model.startsWith(QLatin1String("chi_")) ? Script::han : Script::latin;
 }
@@ -512,7 +518,9 @@ Reading readPix(TessBaseAPI* api, Pix* pix, int border, tesseract::PageSegMode m
             if (characters.size() == 1) {
                 reading.symbols.push_back(
                     {characters.front(),
-                     QRect(QPoint(l, t), QPoint(r - 1, b - 1)).translated(-border, -border)});
+                     QRect(QPoint(l, t), QPoint(r - 1, b - 1)).translated(-border, -border),
+                     {},
+                     it->Confidence(tesseract::RIL_SYMBOL) / 100.0F});
             }
         } while (it->Next(tesseract::RIL_SYMBOL));
     }
@@ -1754,16 +1762,17 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
     }
 }
 
-// An icon before a label: a glyph of an icon font, an emoji, a symbol on a coloured tile. It
-// stands apart from the label, further than a space, and the models read it as a character or
-// two that its shape is nothing like. A bullet, a list number or a sign ahead of its text stands
-// apart as well, but looks like what is read.
-struct LeadingPart {
-    int next = 0;  // the crop column the text after it starts at
-    QRect box;     // the part, on the working page
+// An icon before a label, or after it: a glyph of an icon font, an emoji, a symbol on a coloured
+// tile. It stands apart from the label, further than a space, and the models read it as a
+// character or two that its shape is nothing like. A bullet, a list number or a sign ahead of its
+// text stands apart as well, but looks like what is read.
+struct EndPart {
+    bool leading = true;  // at the line's start, or else at its end
+    int boundary = 0;     // the crop column the rest of the line starts (or ends) at
+    QRect box;            // the part, on the working page
 };
 
-std::optional<LeadingPart> leadingPart(const PageLine& line) {
+std::optional<EndPart> endPart(const PageLine& line, bool leading) {
     std::vector<QRect> boxes;
     for (const Glyph& glyph : line.segment.glyphs) {
         if (!glyph.fill) {
@@ -1773,31 +1782,63 @@ std::optional<LeadingPart> leadingPart(const PageLine& line) {
     if (boxes.size() < 2) {
         return std::nullopt;
     }
-    std::sort(boxes.begin(), boxes.end(),
-              [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    // From the end inward.
+    std::sort(boxes.begin(), boxes.end(), [&](const QRect& a, const QRect& b) {
+        return leading ? a.left() < b.left() : a.right() > b.right();
+    });
     const double em = line.segment.em;
-    int right = boxes.front().right();
     QRect box = boxes.front();
     size_t next = 1;
-    while (next < boxes.size() && boxes[next].left() - right < kIconGap * em) {
-        right = std::max(right, boxes[next].right());
+    while (next < boxes.size() && (leading ? boxes[next].left() - box.right()
+                                           : box.left() - boxes[next].right()) < kIconGap * em) {
         box = box.united(boxes[next]);
         ++next;
     }
-    if (next == boxes.size() || right - boxes.front().left() + 1 > kIconWidth * em) {
+    if (next == boxes.size() || box.width() > kIconWidth * em || box.height() < kIconHeight * em) {
         return std::nullopt;
     }
-    const auto column = [&](int x) { return qRound((x - line.origin.x()) * line.scale); };
-    return LeadingPart{column(boxes[next].left()), box};
+    const int edge = leading ? boxes[next].left() : boxes[next].right();
+    return EndPart{leading, qRound((edge - line.origin.x()) * line.scale), box};
 }
 
-// How a reading reads a line's leading part: its symbols there and how well they match the ink,
-// on average; and how well the symbols after it match theirs, in the median.
-struct LeadReading {
-    size_t count = 0;
+// How well `symbol`, drawn in the script of the model that read it, matches the ink where it
+// stands; an ideograph the best glyph near it, as the models' positions drift.
+std::optional<double> symbolMatch(const EngineSettings& settings, const Reading& reading,
+                                  const ReadSymbol& symbol, const LineGlyphs& glyphs) {
+    if (QChar::script(symbol.character) == QChar::Script_Han) {
+        return glyphs.bestMatchNear(fontOf(settings.models[static_cast<qsizetype>(reading.model)]),
+                                    symbol.character, symbol.box.center().x());
+    }
+    const GlyphFont latin{QStringLiteral("Noto Sans"), QStringLiteral("en")};
+    return glyphs.matchBetween(latin, symbol.character, symbol.box.left(), symbol.box.right());
+}
+
+// The median match of up to kSampledSymbols of `reading`'s symbols from `first` to `last`.
+std::optional<double> medianSymbolMatch(const EngineSettings& settings, const Reading& reading,
+                                        size_t first, size_t last, const LineGlyphs& glyphs) {
+    std::vector<double> matches;
+    for (size_t i = first; i < last && matches.size() < kSampledSymbols; ++i) {
+        if (const auto m = symbolMatch(settings, reading, reading.symbols[i], glyphs)) {
+            matches.push_back(*m);
+        }
+    }
+    if (matches.empty()) {
+        return std::nullopt;
+    }
+    return medianOf(matches);
+}
+
+// How a reading reads a line's end part: its symbols there (`first` to `last`) and how well
+// they match the ink where each stands, on average; and how well the rest of the line's symbols
+// match theirs, in the median.
+struct EndReading {
+    size_t first = 0;
+    size_t last = 0;
     QString text;
     double match = -1;
     double rest = -1;
+
+    size_t count() const { return last - first; }
 };
 
 std::optional<QChar> firstHan(const QString& text) {
@@ -1809,28 +1850,33 @@ std::optional<QChar> firstHan(const QString& text) {
     return std::nullopt;
 }
 
-LeadReading readLead(const EngineSettings& settings, const Reading& reading,
-                     const LeadingPart& lead, LineGlyphs& glyphs) {
-    LeadReading out;
-    while (out.count < reading.symbols.size() &&
-           reading.symbols[out.count].box.center().x() < lead.next) {
-        out.text += QString::fromUcs4(&reading.symbols[out.count].character, 1);
-        ++out.count;
+EndReading readEnd(const EngineSettings& settings, const Reading& reading, const EndPart& part,
+                   const LineGlyphs& glyphs) {
+    const auto within = [&](const ReadSymbol& s) {
+        return part.leading ? s.box.center().x() < part.boundary
+                            : s.box.center().x() > part.boundary;
+    };
+    EndReading out;
+    const size_t size = reading.symbols.size();
+    out.first = out.last = part.leading ? 0 : size;
+    if (part.leading) {
+        while (out.last < size && within(reading.symbols[out.last])) {
+            ++out.last;
+        }
+    } else {
+        while (out.first > 0 && within(reading.symbols[out.first - 1])) {
+            --out.first;
+        }
     }
-    if (out.count == 0 || out.count == reading.symbols.size()) {
+    if (out.count() == 0 || out.count() == size) {
         return out;
     }
-    const GlyphFont han = fontOf(settings.models[static_cast<qsizetype>(reading.model)]);
-    const GlyphFont latin{QStringLiteral("Noto Sans"), QStringLiteral("en")};
-    const auto fontFor = [&](char32_t c) {
-        return QChar::script(c) == QChar::Script_Han ? han : latin;
-    };
     double sum = 0;
     int matched = 0;
-    for (size_t i = 0; i < out.count; ++i) {
+    for (size_t i = out.first; i < out.last; ++i) {
         const ReadSymbol& s = reading.symbols[i];
-        if (const auto m = glyphs.matchBetween(fontFor(s.character), s.character, s.box.left(),
-                                               s.box.right())) {
+        out.text += QString::fromUcs4(&s.character, 1);
+        if (const auto m = symbolMatch(settings, reading, s, glyphs)) {
             sum += *m;
             ++matched;
         }
@@ -1838,46 +1884,65 @@ LeadReading readLead(const EngineSettings& settings, const Reading& reading,
     if (matched > 0) {
         out.match = sum / matched;
     }
-    std::vector<double> rest;
-    for (size_t i = out.count; i < reading.symbols.size() && rest.size() < 8; ++i) {
-        const ReadSymbol& s = reading.symbols[i];
-        const auto m = QChar::script(s.character) == QChar::Script_Han
-                           ? glyphs.bestMatchNear(han, s.character, s.box.center().x())
-                           : glyphs.matchBetween(latin, s.character, s.box.left(), s.box.right());
-        if (m) {
-            rest.push_back(*m);
-        }
-    }
-    if (!rest.empty()) {
-        out.rest = medianOf(rest);
-    }
+    out.rest = medianSymbolMatch(settings, reading, part.leading ? out.last : 0,
+                                 part.leading ? size : out.first, glyphs)
+                   .value_or(-1);
     return out;
 }
 
-// Takes the icon's characters out of every reading of a sharp line whose leading part none of
-// its readings looks like.
-void dropLeadingIcon(const EngineSettings& settings, PageLine& line,
-                     std::optional<LineGlyphs>& glyphs) {
-    const std::optional<LeadingPart> lead = leadingPart(line);
-    if (!lead || line.readings.empty() || lead->box.height() < kIconHeight * line.segment.em) {
+// Whether the page's glyphs are sharp enough to tell a shape from the character read in its
+// place: how well the characters of its longer lines match the ink, in the median line.
+bool glyphsAreSharp(const EngineSettings& settings, const std::vector<PageLine>& lines) {
+    std::vector<double> matches;
+    for (const PageLine& line : lines) {
+        if (matches.size() >= kSampledLines) {
+            break;
+        }
+        if (!line.keep || line.readings.empty() ||
+            line.readings.front().symbols.size() < kSampledLineLength) {
+            continue;
+        }
+        const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
+        const Reading& reading = line.readings.front();
+        if (const auto m =
+                medianSymbolMatch(settings, reading, 0, reading.symbols.size(), glyphs)) {
+            matches.push_back(*m);
+        }
+    }
+    return !matches.empty() && medianOf(matches) >= kSharpGlyphMatch;
+}
+
+// Takes the icon's characters out of every reading of a line whose end part none of its
+// readings looks like. On a blurred page (a photograph) no glyph looks like what is read.
+void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& lines,
+                   PageLine& line, bool leading, std::optional<bool>& sharp,
+                   std::optional<LineGlyphs>& glyphs) {
+    const std::optional<EndPart> part = endPart(line, leading);
+    if (!part || line.readings.empty()) {
+        return;
+    }
+    if (!sharp) {
+        sharp = glyphsAreSharp(settings, lines);
+    }
+    if (!*sharp) {
         return;
     }
     if (!glyphs) {
         glyphs.emplace(line.crop, QPoint(0, 0), line.scale);
     }
-    std::vector<LeadReading> leads;
+    std::vector<EndReading> ends;
     double match = -1;
     double rest = -1;
     bool agree = false;
     for (const Reading& reading : line.readings) {
-        leads.push_back(readLead(settings, reading, *lead, *glyphs));
-        const LeadReading& l = leads.back();
-        match = std::max(match, l.match);
-        rest = std::max(rest, l.rest);
+        ends.push_back(readEnd(settings, reading, *part, *glyphs));
+        const EndReading& e = ends.back();
+        match = std::max(match, e.match);
+        rest = std::max(rest, e.rest);
         // Both Chinese models read the same ideograph: a list number in a face the glyphs are
         // drawn in another way (二、 or （五） in a Song face), not a shape they guess at.
-        for (size_t i = 0; i + 1 < leads.size(); ++i) {
-            agree = agree || (firstHan(l.text) && firstHan(l.text) == firstHan(leads[i].text));
+        for (size_t i = 0; i + 1 < ends.size(); ++i) {
+            agree = agree || (firstHan(e.text) && firstHan(e.text) == firstHan(ends[i].text));
         }
     }
     if (rest < kPlainGlyphMatch || match >= kIconMatch || agree) {
@@ -1885,31 +1950,38 @@ void dropLeadingIcon(const EngineSettings& settings, PageLine& line,
     }
     for (size_t r = 0; r < line.readings.size(); ++r) {
         Reading& reading = line.readings[r];
-        const size_t count = leads[r].count;
-        if (count == 0 || count == reading.symbols.size()) {
+        EndReading& end = ends[r];
+        if (end.count() == 0 || end.count() == reading.symbols.size()) {
             continue;
         }
-        const qsizetype from = symbolPositions(reading)[count];
-        if (from < 0) {
-            continue;
+        const std::vector<qsizetype> positions = symbolPositions(reading);
+        QString& text = reading.text.string;
+        if (!leading) {
+            if (positions[end.first] < 0) {
+                continue;
+            }
+            text = text.left(positions[end.first]).trimmed();
+        } else {
+            if (positions[end.last] < 0) {
+                continue;
+            }
+            text = text.mid(positions[end.last]).trimmed();
+            // A quote mark the models make of the icon's edge, set against the first glyph: one
+            // that opens a quotation has a closing one after it.
+            static const QString marks = QStringLiteral("\u201C\u201D\"'|");
+            if (end.last + 1 < reading.symbols.size() && marks.contains(text.front()) &&
+                text.indexOf(QRegularExpression(QStringLiteral("[\u201C\u201D\"]")), 1) < 0) {
+                text = text.mid(1).trimmed();
+                ++end.last;
+            }
         }
-        size_t cut = count;
-        QString text = reading.text.string.mid(from).trimmed();
-        // A quote mark the models make of the icon's edge, set against the first glyph: one that
-        // opens a quotation has a closing one after it.
-        static const QString marks = QStringLiteral("\u201C\u201D\"'|");
-        if (cut + 1 < reading.symbols.size() && marks.contains(text.front()) &&
-            text.indexOf(QRegularExpression(QStringLiteral("[\u201C\u201D\"]")), 1) < 0) {
-            text = text.mid(1).trimmed();
-            ++cut;
-        }
-        reading.text.string = text;
-        reading.symbols.erase(reading.symbols.begin(),
-                              reading.symbols.begin() + static_cast<std::ptrdiff_t>(cut));
+        reading.symbols.erase(reading.symbols.begin() + static_cast<std::ptrdiff_t>(end.first),
+                              reading.symbols.begin() + static_cast<std::ptrdiff_t>(end.last));
     }
 }
 
 void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) {
+    std::optional<bool> sharp;  // measured when first needed
     for (PageLine& line : lines) {
         auto& readings = line.readings;
         if (!readings.empty() && containsHan(readings.front().text.string)) {
@@ -1935,7 +2007,8 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
             preferLatinSpacing(settings, readings);
         }
         std::optional<LineGlyphs> glyphs;
-        dropLeadingIcon(settings, line, glyphs);
+        dropIconAtEnd(settings, lines, line, true, sharp, glyphs);
+        dropIconAtEnd(settings, lines, line, false, sharp, glyphs);
         const auto otherHan =
             readings.empty()
                 ? readings.end()
@@ -1971,7 +2044,8 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
 // an icon, an avatar or a checkbox; a line read unsurely at the top or bottom edge of the picture
 // is one cut in half (a snip or a photograph of part of a screen).
 
-void dropNonText(std::vector<PageLine>& lines, int pageHeight) {
+void dropNonText(const EngineSettings& settings, std::vector<PageLine>& lines, int pageHeight) {
+    std::optional<bool> sharp;  // measured when first needed
     for (PageLine& line : lines) {
         if (line.readings.empty() || line.readings.front().text.string.isEmpty()) {
             line.keep = false;
@@ -1997,6 +2071,22 @@ void dropNonText(std::vector<PageLine>& lines, int pageHeight) {
                                           .contains(QChar(characters.front()))) {
             line.keep = false;
             continue;
+        }
+        // An icon on its own (in a toolbar, between a row's title and its time), read as a
+        // character whose shape is nothing like it.
+        if (const Reading& reading = line.readings.front();
+            characters.size() == 1 && reading.symbols.size() == 1) {
+            if (!sharp) {
+                sharp = glyphsAreSharp(settings, lines);
+            }
+            const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
+            const auto match = *sharp
+                                   ? symbolMatch(settings, reading, reading.symbols.front(), glyphs)
+                                   : std::nullopt;
+            if (match && *match < kIconMatch) {
+                line.keep = false;
+                continue;
+            }
         }
         // A ring or a disc as tall as the text beside it, read as a round letter.
         if (characters.size() == 1 && line.segment.glyphs.size() == 1) {
@@ -2346,7 +2436,7 @@ std::optional<std::vector<RecognizedLine>> recognizeLinesWithTesseract(
     }
     settleScripts(settings, lines);
     rankReadings(settings, lines);
-    dropNonText(lines, page.gray.height());
+    dropNonText(settings, lines, page.gray.height());
     return assemble(page, image.size(), lines);
 }
 
