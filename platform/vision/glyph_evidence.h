@@ -22,7 +22,6 @@ struct ReadSymbol {
     // Where the character read forms no word of the model's dictionary with the ones beside it:
     // the characters it may have been misread for that do.
     std::vector<char32_t> formingWords = {};
-    float confidence = 1;  // the model's, from 0 to 1
 };
 
 // A font that draws characters in one script: a fontconfig family and language.

@@ -518,9 +518,7 @@ Reading readPix(TessBaseAPI* api, Pix* pix, int border, tesseract::PageSegMode m
             if (characters.size() == 1) {
                 reading.symbols.push_back(
                     {characters.front(),
-                     QRect(QPoint(l, t), QPoint(r - 1, b - 1)).translated(-border, -border),
-                     {},
-                     it->Confidence(tesseract::RIL_SYMBOL) / 100.0F});
+                     QRect(QPoint(l, t), QPoint(r - 1, b - 1)).translated(-border, -border)});
             }
         } while (it->Next(tesseract::RIL_SYMBOL));
     }
