@@ -1379,6 +1379,43 @@ CorpusPage iconApp(Random& random, int index, bool dark) {
     return page(QStringLiteral("icons"), QStringLiteral("icons-app-%1").arg(index), canvas);
 }
 
+// A chat whose messages often end with an emoji, set right after the text.
+CorpusPage iconChat(Random& random, int index, bool dark) {
+    const Theme th = theme(random, dark);
+    Canvas canvas(random.range(520, 620), random.range(560, 660), 1, th.page);
+    const Script script = chineseScript(random);
+    const Fill theirs = dark ? Fill{QColor(0x3a, 0x3a, 0x3c), Qt::white}
+                             : Fill{QColor(0xe9, 0xe9, 0xeb), QColor(0x11, 0x11, 0x11)};
+    const Fill mine = dark ? Fill{QColor(0x26, 0x29, 0x30), Qt::white}
+                           : Fill{QColor(0xff, 0xff, 0xff), QColor(0x11, 0x11, 0x11)};
+    qreal y = 20;
+    bool right = random.chance(0.5);
+    while (y < canvas.height() - 70) {
+        const Fill& fill = right ? mine : theirs;
+        Style style = styleFor({}, script, random.range(14, 16), fill.text);
+        const QString text =
+            fitted(random.chance(0.3) ? enPhrase(random) : zhSentence(random, script), style,
+                   canvas.width() * 0.55);
+        const bool withEmoji = random.chance(0.6);
+        const qreal emoji = withEmoji ? style.size + 4 : 0;
+        const qreal w = Canvas::width(style, text) + emoji + 28;
+        const qreal h = Canvas::height(style, text) + 18;
+        const qreal x = right ? canvas.width() - 20 - w : 20;
+        canvas.box(QRectF(x, y, w, h), fill.fill, 16);
+        if (right && !dark) {
+            canvas.outline(QRectF(x, y, w, h), th.rule, 16);
+        }
+        const QRectF drawn = canvas.text(QPointF(x + 14, y + 9), text, style);
+        if (withEmoji) {
+            drawIcon(canvas, QPointF(drawn.right() + 2 + style.size / 2, drawn.center().y()),
+                     style.size, IconKind::emoji, random.pick(emojiIcons()), fill.text);
+        }
+        y += h + random.range(10, 18);
+        right = !right;
+    }
+    return page(QStringLiteral("icons"), QStringLiteral("icons-chat-%1").arg(index), canvas);
+}
+
 }  // namespace
 
 std::vector<CorpusPage> generateCorpus(std::uint32_t seed) {
@@ -1421,6 +1458,8 @@ std::vector<CorpusPage> generateCorpus(std::uint32_t seed) {
     pages.push_back(iconSettings(random, 1, true));
     pages.push_back(iconApp(random, 0, false));
     pages.push_back(iconApp(random, 1, true));
+    pages.push_back(iconChat(random, 0, false));
+    pages.push_back(iconChat(random, 1, true));
     return pages;
 }
 

@@ -103,6 +103,13 @@ constexpr double kIconWidth = 1.6;
 constexpr double kIconHeight = 0.7;
 constexpr double kIconMatch = 0.5;
 
+// An emoji may stand as close to its text as this many ems; kEmojiColour of its pixels at least
+// are strongly coloured (channels kStrongChroma apart), and under kTextColour of its text's.
+constexpr double kEmojiGap = 0.15;
+constexpr double kEmojiColour = 0.2;
+constexpr double kTextColour = 0.05;
+constexpr int kStrongChroma = 80;
+
 // Whether a page is sharp is judged from this many of its lines of this many characters at
 // least, and how well a line's characters match from this many of them.
 constexpr size_t kSampledLines = 12;
@@ -1770,7 +1777,36 @@ struct EndPart {
     QRect box;            // the part, on the working page
 };
 
-std::optional<EndPart> endPart(const PageLine& line, bool leading) {
+// The picture the working page was made from, to tell colours apart.
+struct Picture {
+    const QImage& image;
+    double scale = 1;  // working-page pixels per picture pixel
+};
+
+// The share of the pixels under `box` (on the working page) that are strongly coloured.
+double colouredShare(const Picture& picture, const QRect& box) {
+    const QRect area = QRectF(box.x() / picture.scale, box.y() / picture.scale,
+                              box.width() / picture.scale, box.height() / picture.scale)
+                           .toAlignedRect()
+                           .intersected(picture.image.rect());
+    if (area.isEmpty()) {
+        return 0;
+    }
+    long coloured = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = picture.image.pixel(x, y);
+            const int high = std::max({qRed(p), qGreen(p), qBlue(p)});
+            const int low = std::min({qRed(p), qGreen(p), qBlue(p)});
+            coloured += high - low >= kStrongChroma ? 1 : 0;
+        }
+    }
+    return static_cast<double>(coloured) / (static_cast<double>(area.width()) * area.height());
+}
+
+// The line's end part: what stands further than `gap` ems from the rest.
+std::optional<EndPart> partApart(const PageLine& line, bool leading, double gap,
+                                 QRect* rest = nullptr) {
     std::vector<QRect> boxes;
     for (const Glyph& glyph : line.segment.glyphs) {
         if (!glyph.fill) {
@@ -1788,15 +1824,36 @@ std::optional<EndPart> endPart(const PageLine& line, bool leading) {
     QRect box = boxes.front();
     size_t next = 1;
     while (next < boxes.size() && (leading ? boxes[next].left() - box.right()
-                                           : box.left() - boxes[next].right()) < kIconGap * em) {
+                                           : box.left() - boxes[next].right()) < gap * em) {
         box = box.united(boxes[next]);
         ++next;
     }
     if (next == boxes.size() || box.width() > kIconWidth * em || box.height() < kIconHeight * em) {
         return std::nullopt;
     }
+    if (rest) {
+        *rest = {};
+        for (size_t i = next; i < boxes.size(); ++i) {
+            *rest = rest->united(boxes[i]);
+        }
+    }
     const int edge = leading ? boxes[next].left() : boxes[next].right();
     return EndPart{leading, qRound((edge - line.origin.x()) * line.scale), box};
+}
+
+// An icon stands apart from its label; an emoji at the end of a message may follow it as
+// closely as a character, but is in colours its text does not have.
+std::optional<EndPart> endPart(const PageLine& line, bool leading, const Picture& picture) {
+    if (auto part = partApart(line, leading, kIconGap)) {
+        return part;
+    }
+    QRect rest;
+    auto part = partApart(line, leading, kEmojiGap, &rest);
+    if (part && colouredShare(picture, part->box) >= kEmojiColour &&
+        colouredShare(picture, rest) < kTextColour) {
+        return part;
+    }
+    return std::nullopt;
 }
 
 // How well `symbol`, drawn in the script of the model that read it, matches the ink where it
@@ -1912,10 +1969,10 @@ bool glyphsAreSharp(const EngineSettings& settings, const std::vector<PageLine>&
 
 // Takes the icon's characters out of every reading of a line whose end part none of its
 // readings looks like. On a blurred page (a photograph) no glyph looks like what is read.
-void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& lines,
-                   PageLine& line, bool leading, std::optional<bool>& sharp,
-                   std::optional<LineGlyphs>& glyphs) {
-    const std::optional<EndPart> part = endPart(line, leading);
+void dropIconAtEnd(const EngineSettings& settings, const Picture& picture,
+                   const std::vector<PageLine>& lines, PageLine& line, bool leading,
+                   std::optional<bool>& sharp, std::optional<LineGlyphs>& glyphs) {
+    const std::optional<EndPart> part = endPart(line, leading, picture);
     if (!part || line.readings.empty()) {
         return;
     }
@@ -1978,7 +2035,8 @@ void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& 
     }
 }
 
-void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) {
+void rankReadings(const EngineSettings& settings, const Picture& picture,
+                  std::vector<PageLine>& lines) {
     std::optional<bool> sharp;  // measured when first needed
     for (PageLine& line : lines) {
         auto& readings = line.readings;
@@ -2005,8 +2063,8 @@ void rankReadings(const EngineSettings& settings, std::vector<PageLine>& lines) 
             preferLatinSpacing(settings, readings);
         }
         std::optional<LineGlyphs> glyphs;
-        dropIconAtEnd(settings, lines, line, true, sharp, glyphs);
-        dropIconAtEnd(settings, lines, line, false, sharp, glyphs);
+        dropIconAtEnd(settings, picture, lines, line, true, sharp, glyphs);
+        dropIconAtEnd(settings, picture, lines, line, false, sharp, glyphs);
         const auto otherHan =
             readings.empty()
                 ? readings.end()
@@ -2433,7 +2491,7 @@ std::optional<std::vector<RecognizedLine>> recognizeLinesWithTesseract(
         return std::nullopt;
     }
     settleScripts(settings, lines);
-    rankReadings(settings, lines);
+    rankReadings(settings, Picture{image, page.scale}, lines);
     dropNonText(settings, lines, page.gray.height());
     return assemble(page, image.size(), lines);
 }
