@@ -103,10 +103,9 @@ constexpr double kIconWidth = 1.6;
 constexpr double kIconHeight = 0.7;
 constexpr double kIconMatch = 0.5;
 
-// An emoji may stand as close to its text as this many ems; kEmojiColour of its pixels at least
-// are strongly coloured (channels kStrongChroma apart), and under kTextColour of its text's.
-constexpr double kEmojiGap = 0.15;
-constexpr double kEmojiColour = 0.2;
+// An emoji has kEmojiColour of its pixels at least strongly coloured (channels kStrongChroma
+// apart), and the text beside it under kTextColour.
+constexpr double kEmojiColour = 0.1;
 constexpr double kTextColour = 0.05;
 constexpr int kStrongChroma = 80;
 
@@ -1804,56 +1803,72 @@ double colouredShare(const Picture& picture, const QRect& box) {
     return static_cast<double>(coloured) / (static_cast<double>(area.width()) * area.height());
 }
 
-// The line's end part: what stands further than `gap` ems from the rest.
-std::optional<EndPart> partApart(const PageLine& line, bool leading, double gap,
-                                 QRect* rest = nullptr) {
+// The line's glyphs (not the text on fills inside them), from one end inward.
+std::vector<QRect> glyphsFromEnd(const PageLine& line, bool leading) {
     std::vector<QRect> boxes;
     for (const Glyph& glyph : line.segment.glyphs) {
         if (!glyph.fill) {
             boxes.push_back(glyph.box);
         }
     }
-    if (boxes.size() < 2) {
-        return std::nullopt;
-    }
-    // From the end inward.
     std::sort(boxes.begin(), boxes.end(), [&](const QRect& a, const QRect& b) {
         return leading ? a.left() < b.left() : a.right() > b.right();
     });
-    const double em = line.segment.em;
-    QRect box = boxes.front();
-    size_t next = 1;
-    while (next < boxes.size() && (leading ? boxes[next].left() - box.right()
-                                           : box.left() - boxes[next].right()) < gap * em) {
-        box = box.united(boxes[next]);
-        ++next;
-    }
-    if (next == boxes.size() || box.width() > kIconWidth * em || box.height() < kIconHeight * em) {
+    return boxes;
+}
+
+// The end part made of the first `count` of `boxes`, if it has the size of an icon.
+std::optional<EndPart> partOf(const PageLine& line, bool leading, const std::vector<QRect>& boxes,
+                              size_t count) {
+    if (count == 0 || count >= boxes.size()) {
         return std::nullopt;
     }
-    if (rest) {
-        *rest = {};
-        for (size_t i = next; i < boxes.size(); ++i) {
-            *rest = rest->united(boxes[i]);
-        }
+    QRect box;
+    for (size_t i = 0; i < count; ++i) {
+        box = box.united(boxes[i]);
     }
-    const int edge = leading ? boxes[next].left() : boxes[next].right();
+    const double em = line.segment.em;
+    if (box.width() > kIconWidth * em || box.height() < kIconHeight * em) {
+        return std::nullopt;
+    }
+    int edge = leading ? INT_MAX : INT_MIN;
+    for (size_t i = count; i < boxes.size(); ++i) {
+        edge = leading ? std::min(edge, boxes[i].left()) : std::max(edge, boxes[i].right());
+    }
     return EndPart{leading, qRound((edge - line.origin.x()) * line.scale), box};
 }
 
-// An icon stands apart from its label; an emoji at the end of a message may follow it as
-// closely as a character, but is in colours its text does not have.
+// An icon stands apart from its label. An emoji at the end of a message may follow the text as
+// closely as a character does, or touch it, but it is in strong colours the text does not have.
 std::optional<EndPart> endPart(const PageLine& line, bool leading, const Picture& picture) {
-    if (auto part = partApart(line, leading, kIconGap)) {
+    const std::vector<QRect> boxes = glyphsFromEnd(line, leading);
+    if (boxes.size() < 2) {
+        return std::nullopt;
+    }
+    const double em = line.segment.em;
+    QRect box = boxes.front();
+    size_t apart = 1;
+    while (apart < boxes.size() && (leading ? boxes[apart].left() - box.right()
+                                            : box.left() - boxes[apart].right()) < kIconGap * em) {
+        box = box.united(boxes[apart]);
+        ++apart;
+    }
+    if (auto part = partOf(line, leading, boxes, apart)) {
         return part;
+    }
+    size_t coloured = 0;
+    while (coloured < boxes.size() && colouredShare(picture, boxes[coloured]) >= kEmojiColour) {
+        ++coloured;
+    }
+    auto part = partOf(line, leading, boxes, coloured);
+    if (!part) {
+        return std::nullopt;
     }
     QRect rest;
-    auto part = partApart(line, leading, kEmojiGap, &rest);
-    if (part && colouredShare(picture, part->box) >= kEmojiColour &&
-        colouredShare(picture, rest) < kTextColour) {
-        return part;
+    for (size_t i = coloured; i < boxes.size(); ++i) {
+        rest = rest.united(boxes[i]);
     }
-    return std::nullopt;
+    return colouredShare(picture, rest) < kTextColour ? part : std::nullopt;
 }
 
 // How well `symbol`, drawn in the script of the model that read it, matches the ink where it
@@ -1890,8 +1905,9 @@ struct EndReading {
     size_t first = 0;
     size_t last = 0;
     QString text;
-    double match = -1;
+    std::optional<double> match;  // nothing when none of its characters could be drawn
     double rest = -1;
+    bool chinese = false;  // the rest of the line holds ideographs
 
     size_t count() const { return last - first; }
 };
@@ -1922,6 +1938,12 @@ EndReading readEnd(const EngineSettings& settings, const Reading& reading, const
         while (out.first > 0 && within(reading.symbols[out.first - 1])) {
             --out.first;
         }
+        // The full stop a sentence ends with, right before the emoji.
+        static const QString stops = QStringLiteral("\u3002\uFF0C\u3001\uFF01\uFF1F.,!?");
+        while (out.first < out.last &&
+               stops.contains(QString::fromUcs4(&reading.symbols[out.first].character, 1))) {
+            ++out.first;
+        }
     }
     if (out.count() == 0 || out.count() == size) {
         return out;
@@ -1938,6 +1960,10 @@ EndReading readEnd(const EngineSettings& settings, const Reading& reading, const
     }
     if (matched > 0) {
         out.match = sum / matched;
+    }
+    for (size_t i = part.leading ? out.last : 0; i < (part.leading ? size : out.first); ++i) {
+        out.chinese =
+            out.chinese || QChar::script(reading.symbols[i].character) == QChar::Script_Han;
     }
     out.rest = medianSymbolMatch(settings, reading, part.leading ? out.last : 0,
                                  part.leading ? size : out.first, glyphs)
@@ -1986,21 +2012,26 @@ void dropIconAtEnd(const EngineSettings& settings, const Picture& picture,
         glyphs.emplace(line.crop, QPoint(0, 0), line.scale);
     }
     std::vector<EndReading> ends;
-    double match = -1;
+    std::optional<double> match;
     double rest = -1;
     bool agree = false;
     for (const Reading& reading : line.readings) {
         ends.push_back(readEnd(settings, reading, *part, *glyphs));
         const EndReading& e = ends.back();
-        match = std::max(match, e.match);
+        if (e.match) {
+            match = std::max(match.value_or(-1), *e.match);
+        }
         rest = std::max(rest, e.rest);
-        // Both Chinese models read the same ideograph: a list number in a face the glyphs are
-        // drawn in another way (二、 or （五） in a Song face), not a shape they guess at.
+        // Both Chinese models read the same ideograph on a Chinese line: a list number in a face
+        // the glyphs are drawn in another way (二、 or （五） in a Song face), not a shape they
+        // guess at. On a line of Latin text they guess alike as often.
         for (size_t i = 0; i + 1 < ends.size(); ++i) {
-            agree = agree || (firstHan(e.text) && firstHan(e.text) == firstHan(ends[i].text));
+            agree = agree || (e.chinese && ends[i].chinese && firstHan(e.text) &&
+                              firstHan(e.text) == firstHan(ends[i].text));
         }
     }
-    if (rest < kPlainGlyphMatch || match >= kIconMatch || agree) {
+    // A part none of whose characters could be drawn is left be.
+    if (rest < kPlainGlyphMatch || !match || *match >= kIconMatch || agree) {
         return;
     }
     for (size_t r = 0; r < line.readings.size(); ++r) {
