@@ -102,11 +102,16 @@ constexpr double kIconGap = 0.5;
 constexpr double kIconWidth = 1.6;
 constexpr double kIconHeight = 0.7;
 constexpr double kIconMatch = 0.5;
+constexpr double kIconReach = 0.2;
 
-// An emoji has kEmojiColour of its pixels at least strongly coloured (channels kStrongChroma
-// apart), and the text beside it under kTextColour.
+// An emoji is kEmojiWidth ems wide at least, has kEmojiColour of its pixels at least strongly
+// coloured (channels kStrongChroma apart), and the text beside it under kTextColour.
+constexpr double kEmojiWidth = 0.5;
 constexpr double kEmojiColour = 0.1;
 constexpr double kTextColour = 0.05;
+// Its first strongly coloured column lies within this many pixels of the line's end, and no
+// more than that many columns without colour stand between two of its columns.
+constexpr int kEmojiInset = 3;
 constexpr int kStrongChroma = 80;
 
 // Whether a page is sharp is judged from this many of its lines of this many characters at
@@ -1842,33 +1847,67 @@ std::optional<EndPart> partOf(const PageLine& line, bool leading, const std::vec
 // closely as a character does, or touch it, but it is in strong colours the text does not have.
 std::optional<EndPart> endPart(const PageLine& line, bool leading, const Picture& picture) {
     const std::vector<QRect> boxes = glyphsFromEnd(line, leading);
-    if (boxes.size() < 2) {
-        return std::nullopt;
-    }
     const double em = line.segment.em;
-    QRect box = boxes.front();
-    size_t apart = 1;
-    while (apart < boxes.size() && (leading ? boxes[apart].left() - box.right()
-                                            : box.left() - boxes[apart].right()) < kIconGap * em) {
-        box = box.united(boxes[apart]);
-        ++apart;
+    if (!boxes.empty()) {
+        QRect box = boxes.front();
+        size_t apart = 1;
+        while (apart < boxes.size() &&
+               (leading ? boxes[apart].left() - box.right() : box.left() - boxes[apart].right()) <
+                   kIconGap * em) {
+            box = box.united(boxes[apart]);
+            ++apart;
+        }
+        if (auto part = partOf(line, leading, boxes, apart)) {
+            return part;
+        }
+        size_t coloured = 0;
+        while (coloured < boxes.size() && colouredShare(picture, boxes[coloured]) >= kEmojiColour) {
+            ++coloured;
+        }
+        QRect rest;
+        for (size_t i = coloured; i < boxes.size(); ++i) {
+            rest = rest.united(boxes[i]);
+        }
+        auto part = partOf(line, leading, boxes, coloured);
+        if (part && colouredShare(picture, rest) < kTextColour) {
+            return part;
+        }
     }
-    if (auto part = partOf(line, leading, boxes, apart)) {
-        return part;
+    // The columns from the line's end inward that hold strong colour: glyphs that touch merge
+    // into one component, so the emoji is told from its text column by column.
+    const QRect& band = line.segment.box;
+    const int step = leading ? 1 : -1;
+    const int end = leading ? band.left() : band.right();
+    const auto coloured = [&](int x) {
+        return colouredShare(picture, QRect(x, band.top(), 1, band.height())) > 0;
+    };
+    int x = end;
+    while (std::abs(x - end) < kEmojiInset && !coloured(x)) {
+        x += step;
     }
-    size_t coloured = 0;
-    while (coloured < boxes.size() && colouredShare(picture, boxes[coloured]) >= kEmojiColour) {
-        ++coloured;
-    }
-    auto part = partOf(line, leading, boxes, coloured);
-    if (!part) {
+    if (!coloured(x)) {
         return std::nullopt;
     }
-    QRect rest;
-    for (size_t i = coloured; i < boxes.size(); ++i) {
-        rest = rest.united(boxes[i]);
+    const int start = x;
+    // White or grey parts of the emoji leave a column or two without colour.
+    for (int next = x + step; band.contains(next, band.top()) && std::abs(next - x) <= kEmojiInset;
+         next += step) {
+        if (coloured(next)) {
+            x = next;
+        }
     }
-    return colouredShare(picture, rest) < kTextColour ? part : std::nullopt;
+    const QRect emoji =
+        QRect(QPoint(std::min(start, x), band.top()), QPoint(std::max(start, x), band.bottom()));
+    const QRect rest = leading ? QRect(QPoint(x + 1, band.top()), band.bottomRight())
+                               : QRect(band.topLeft(), QPoint(x - 1, band.bottom()));
+    if (emoji.width() < kEmojiWidth * em || emoji.width() > kIconWidth * em || rest.width() < em ||
+        colouredShare(picture, emoji) < kEmojiColour ||
+        colouredShare(picture, rest) >= kTextColour) {
+        return std::nullopt;
+    }
+    return EndPart{leading,
+                   qRound(((leading ? rest.left() : rest.right()) - line.origin.x()) * line.scale),
+                   emoji};
 }
 
 // How well `symbol`, drawn in the script of the model that read it, matches the ink where it
@@ -1921,11 +1960,15 @@ std::optional<QChar> firstHan(const QString& text) {
     return std::nullopt;
 }
 
-EndReading readEnd(const EngineSettings& settings, const Reading& reading, const EndPart& part,
-                   const LineGlyphs& glyphs) {
+EndReading readEnd(const EngineSettings& settings, const PageLine& line, const Reading& reading,
+                   const EndPart& part, const LineGlyphs& glyphs) {
+    // A symbol of the part lies mostly beyond the boundary: the glyph of the text that an emoji
+    // touches reaches a little past it.
+    const int reach = qRound(kIconReach * line.segment.em * line.scale);
     const auto within = [&](const ReadSymbol& s) {
-        return part.leading ? s.box.center().x() < part.boundary
-                            : s.box.center().x() > part.boundary;
+        return part.leading
+                   ? s.box.center().x() < part.boundary && s.box.right() <= part.boundary + reach
+                   : s.box.center().x() > part.boundary && s.box.left() >= part.boundary - reach;
     };
     EndReading out;
     const size_t size = reading.symbols.size();
@@ -2016,7 +2059,7 @@ void dropIconAtEnd(const EngineSettings& settings, const Picture& picture,
     double rest = -1;
     bool agree = false;
     for (const Reading& reading : line.readings) {
-        ends.push_back(readEnd(settings, reading, *part, *glyphs));
+        ends.push_back(readEnd(settings, line, reading, *part, *glyphs));
         const EndReading& e = ends.back();
         if (e.match) {
             match = std::max(match.value_or(-1), *e.match);
