@@ -207,6 +207,8 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
     const char32_t flame = 0x1F525;
     const char32_t thumbsUp = 0x1F44D;
     const char32_t grin = 0x1F600;
+    const char32_t cake = 0x1F382;
+    const char32_t party = 0x1F389;
     const std::vector<SceneCase> cases = {
         {"white text in blue bubbles on a dark window",
          drawScene({460, 150}, QColor(0x1c, 0x1c, 0x1e),
@@ -611,12 +613,16 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                     {QString(QChar(0xE838)), {128, 92}, 18, grey, icons}}),
          {utf8("显示器亮度"), utf8("Read two chapters tonight"), utf8("通知中心")}},
         {"an emoji right after the text of a message, or touching it, is no text",
-         drawScene({320, 90}, Qt::white,
+         drawScene({320, 170}, Qt::white,
                    {{utf8("好的，明天见。"), {20, 14}, 16, ink},
                     {QString::fromUcs4(&thumbsUp, 1), {134, 14}, 16, ink, emoji},
                     {utf8("周末一起去爬山吗"), {20, 54}, 16, ink},
-                    {QString::fromUcs4(&grin, 1), {148, 54}, 16, ink, emoji}}),
-         {utf8("好的，明天见。"), utf8("周末一起去爬山吗")}},
+                    {QString::fromUcs4(&grin, 1), {148, 54}, 16, ink, emoji},
+                    {utf8("生日快乐"), {20, 94}, 16, ink},
+                    {QString::fromUcs4(&cake, 1), {84, 94}, 16, ink, emoji},
+                    {utf8("Sounds good"), {20, 134}, 16, ink, latin},
+                    {QString::fromUcs4(&party, 1), {119, 134}, 16, ink, emoji}}),
+         {utf8("好的，明天见。"), utf8("周末一起去爬山吗"), utf8("生日快乐"), utf8("Sounds good")}},
         {"list numbers in a Song face stand apart from their text, and are kept",
          drawScene({460, 96}, Qt::white,
                    {{utf8("四、项目进度比预期快了两天"), {16, 12}, 18, ink, serif},
