@@ -94,10 +94,11 @@ constexpr float kSignConfidence = 0.75F;
 // models guess at glyphs cut in half. One that only touches the edge reads as well as any.
 constexpr float kCutLineConfidence = 0.5F;
 
-// An icon before a label stands this many ems apart from it at least, is this many ems wide at
-// most and this many tall at least (a bullet is smaller); on a sharp line the characters read in
-// its place match it below kIconMatch. The glyphs of what is read match at 0.65 to 0.95, those of
-// a list number in a Song face down to 0.3.
+// An icon before or after a label stands this many ems apart from it at least, is this many ems
+// wide at most and this many tall at least (a bullet is smaller); on a sharp line the characters
+// read in its place match it below kIconMatch. The glyphs of what is read match at 0.65 to 0.95,
+// those of a list number in a Song face down to 0.3. A character read from the label's glyph
+// next to the icon reaches at most kIconReach ems past the label's edge.
 constexpr double kIconGap = 0.5;
 constexpr double kIconWidth = 1.6;
 constexpr double kIconHeight = 0.7;
@@ -2098,7 +2099,8 @@ void dropIconAtEnd(const EngineSettings& settings, const Picture& picture,
             // A quote mark the models make of the icon's edge, set against the first glyph: one
             // that opens a quotation has a closing one after it.
             static const QString marks = QStringLiteral("\u201C\u201D\"'|");
-            if (end.last + 1 < reading.symbols.size() && marks.contains(text.front()) &&
+            if (end.last + 1 < reading.symbols.size() && !text.isEmpty() &&
+                marks.contains(text.front()) &&
                 text.indexOf(QRegularExpression(QStringLiteral("[\u201C\u201D\"]")), 1) < 0) {
                 text = text.mid(1).trimmed();
                 ++end.last;
