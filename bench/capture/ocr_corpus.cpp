@@ -705,6 +705,17 @@ CorpusPage largeLines(Random& random, int index) {
     return page(QStringLiteral("sizes"), QStringLiteral("sizes-large-%1").arg(index), canvas);
 }
 
+// A row of a sidebar, highlighted in the accent colour when selected; the style of its label.
+Style navigationRow(Canvas& canvas, const QRectF& row, const Style& label, bool selected,
+                    const Theme& th) {
+    Style s = label;
+    if (selected) {
+        canvas.box(row, th.accent, 6);
+        s.colour = Qt::white;
+    }
+    return s;
+}
+
 // A sidebar of navigation labels beside a page of content.
 CorpusPage sidebarPage(Random& random, int index, bool dark) {
     const Theme th = theme(random, dark);
@@ -716,11 +727,7 @@ CorpusPage sidebarPage(Random& random, int index, bool dark) {
     const int selected = random.range(0, 6);
     for (int i = 0; i < 9; ++i) {
         const QRectF row(8, 20 + i * 38, side - 16, 32);
-        Style s = nav;
-        if (i == selected) {
-            canvas.box(row, th.accent, 6);
-            s.colour = Qt::white;
-        }
+        const Style s = navigationRow(canvas, row, nav, i == selected, th);
         canvas.text(QPointF(row.left() + 12, row.center().y() - Canvas::height(s, {}) / 2),
                     fitted(random.chance(0.3) ? enPhrase(random) : zhPhrase(random, script), s,
                            row.width() - 20),
@@ -1326,11 +1333,7 @@ CorpusPage iconApp(Random& random, int index, bool dark) {
     const int selected = random.range(0, 4);
     for (int i = 0; i < 8; ++i) {
         const QRectF row(8, 60 + i * 38, side - 16, 32);
-        Style s = nav;
-        if (i == selected) {
-            canvas.box(row, th.accent, 6);
-            s.colour = Qt::white;
-        }
+        const Style s = navigationRow(canvas, row, nav, i == selected, th);
         drawIcon(canvas, QPointF(row.left() + 20, row.center().y()), 18, IconKind::glyph,
                  random.pick(materialIcons()), s.colour);
         const QString text = fitted(
