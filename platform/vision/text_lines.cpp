@@ -33,6 +33,11 @@ constexpr int kMinimumGlyphHeight = 6;
 // comma (about 0.7 em), narrower than the space between a label and its value or two cells.
 constexpr double kSplitGap = 1.0;
 
+// A faint outline breaks into pieces up to kOutlineBreak pixels apart, each within
+// kOutlineBorder pixels of the outline's line.
+constexpr int kOutlineBreak = 2;
+constexpr int kOutlineBorder = 4;
+
 // Neighbours further apart than this are not on one line, whatever their band.
 constexpr double kJoinGap = 2.5;
 
@@ -674,6 +679,67 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                               c.box.height() >= 3 * kMinimumGlyphHeight);
         c.frame = c.frame || isBorderBetweenAreas(c, page);
         c.ring = !c.frame && isRing(c, range, w);
+    }
+    // A thin outline drawn between pixels (a bubble at a fractional position) is a faint line
+    // two pixels wide, and its edge breaks: a side or a corner comes off the rest of the frame.
+    // Such a piece lies along the frame, right outside it or in its border, and is thin.
+    const size_t count = parts.size();
+    const auto besideEachOther = [](const QRect& a, const QRect& b) {
+        return a.adjusted(-kOutlineBreak, -kOutlineBreak, kOutlineBreak, kOutlineBreak)
+            .intersects(b);
+    };
+    std::vector<QRect> frames;
+    for (const Component& c : parts) {
+        if (c.frame && !isSliver(c.box)) {
+            frames.push_back(c.box);
+        }
+    }
+    for (const QRect& frame : frames) {
+        const QRect inner =
+            frame.adjusted(kOutlineBorder, kOutlineBorder, -kOutlineBorder, -kOutlineBorder);
+        for (Component& c : parts) {
+            const bool thin = std::min(c.box.width(), c.box.height()) <= kOutlineBorder * 2;
+            const bool beside = besideEachOther(c.box, frame);
+            const bool along = frame.united(c.box).width() <= frame.width() + kOutlineBorder * 2 &&
+                               frame.united(c.box).height() <= frame.height() + kOutlineBorder * 2;
+            if (!c.frame && thin && beside && along && !inner.intersects(c.box)) {
+                c.frame = true;
+                c.ring = false;
+            }
+        }
+    }
+    // Broken in two (its top half and its bottom half), neither piece holds the text; together
+    // they do.
+    std::vector<size_t> halves;
+    for (size_t i = 0; i < count; ++i) {
+        if (!parts[i].frame && isFrame(parts[i])) {
+            halves.push_back(i);
+        }
+    }
+    for (size_t a = 0; a < halves.size(); ++a) {
+        for (size_t b = a + 1; b < halves.size(); ++b) {
+            Component& first = parts[halves[a]];
+            Component& second = parts[halves[b]];
+            // One above the other, as wide, and no further apart than either is tall: the sides
+            // between them may be lost whole.
+            const QRect& up = first.box.top() <= second.box.top() ? first.box : second.box;
+            const QRect& down = &up == &first.box ? second.box : first.box;
+            const bool stacked = std::abs(up.left() - down.left()) <= kOutlineBreak &&
+                                 std::abs(up.right() - down.right()) <= kOutlineBreak &&
+                                 down.top() - up.bottom() <= std::min(up.height(), down.height());
+            if (!stacked) {
+                continue;
+            }
+            const QRect whole = first.box.united(second.box);
+            const bool holds = std::any_of(parts.begin(), parts.end(), [&](const Component& c) {
+                return c.box.height() >= kMinimumGlyphHeight && whole.contains(c.box, true) &&
+                       !first.box.contains(c.box) && !second.box.contains(c.box);
+            });
+            if (holds) {
+                first.frame = second.frame = true;
+                first.ring = second.ring = false;
+            }
+        }
     }
     range = {};
 

@@ -135,6 +135,7 @@ struct Piece {
     bool bold = false;
     bool ring = false;  // the fill's circle outlined in fillColour, not filled
     qreal radius = 12;  // of the fill's corners
+    QColor edge = {};   // a 1 px outline around the fill when valid
 };
 
 QImage drawScene(QSize size, QColor page, const std::vector<Piece>& pieces) {
@@ -148,7 +149,7 @@ QImage drawScene(QSize size, QColor page, const std::vector<Piece>& pieces) {
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(piece.fill);
         } else if (!piece.fill.isEmpty()) {
-            painter.setPen(Qt::NoPen);
+            painter.setPen(piece.edge.isValid() ? QPen(piece.edge, 1) : QPen(Qt::NoPen));
             painter.setBrush(piece.fillColour);
             painter.drawRoundedRect(piece.fill, piece.radius, piece.radius);
         }
@@ -623,6 +624,21 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                     {utf8("Sounds good"), {20, 134}, 16, ink, latin},
                     {QString::fromUcs4(&party, 1), {119, 134}, 16, ink, emoji}}),
          {utf8("好的，明天见。"), utf8("周末一起去爬山吗"), utf8("生日快乐"), utf8("Sounds good")}},
+        {"an outlined bubble at a fractional position, its faint outline broken",
+         drawScene({400, 80}, QColor(0xfa, 0xfa, 0xf8),
+                   {{{},
+                     {},
+                     0,
+                     {},
+                     {},
+                     {100.5, 20.5, 260, 40},
+                     Qt::white,
+                     false,
+                     false,
+                     16,
+                     QColor(0xd8, 0xd8, 0xdc)},
+                    {utf8("会议纪要已经整理好了"), {114, 29}, 15, ink}}),
+         {utf8("会议纪要已经整理好了")}},
         {"list numbers in a Song face stand apart from their text, and are kept",
          drawScene({460, 96}, Qt::white,
                    {{utf8("四、项目进度比预期快了两天"), {16, 12}, 18, ink, serif},
