@@ -2211,13 +2211,13 @@ void dropNonText(const EngineSettings& settings, std::vector<PageLine>& lines, i
             if (!sharp) {
                 sharp = glyphsAreSharp(settings, lines);
             }
-            const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
-            const auto match = *sharp
-                                   ? symbolMatch(settings, reading, reading.symbols.front(), glyphs)
-                                   : std::nullopt;
-            if (match && *match < kIconMatch) {
-                line.keep = false;
-                continue;
+            if (*sharp) {
+                const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
+                const auto match = symbolMatch(settings, reading, reading.symbols.front(), glyphs);
+                if (match && *match < kIconMatch) {
+                    line.keep = false;
+                    continue;
+                }
             }
         }
         // A ring or a disc as tall as the text beside it, read as a round letter.
