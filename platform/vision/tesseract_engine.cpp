@@ -103,17 +103,21 @@ constexpr double kIconGap = 0.5;
 constexpr double kIconWidth = 1.6;
 constexpr double kIconHeight = 0.7;
 constexpr double kIconMatch = 0.5;
+// Colour that the label lacks says as much: such a part is an icon unless what is read in its
+// place matches it as well as characters read rightly do.
+constexpr double kColouredIconMatch = 0.6;
 constexpr double kIconReach = 0.2;
 
-// An emoji is kEmojiWidth ems wide at least, has kEmojiColour of its pixels at least strongly
-// coloured (channels kStrongChroma apart), and the text beside it under kTextColour.
+// An emoji is kEmojiWidth ems wide at least, has kEmojiColour of its pixels at least coloured
+// (channels kChroma apart: the pale blue-grey of a music note, where the grey of text and of its
+// smoothed edges has channels a few levels apart), and the text beside it under kTextColour.
 constexpr double kEmojiWidth = 0.5;
 constexpr double kEmojiColour = 0.1;
 constexpr double kTextColour = 0.05;
-// Its first strongly coloured column lies within this many pixels of the line's end, and no
+// Its first coloured column lies within this many pixels of the line's end, and no
 // more than that many columns without colour stand between two of its columns.
 constexpr int kEmojiInset = 3;
-constexpr int kStrongChroma = 80;
+constexpr int kChroma = 25;
 
 // Whether a page is sharp is judged from this many of its lines of this many characters at
 // least, and how well a line's characters match from this many of them.
@@ -1777,9 +1781,10 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
 // character or two that its shape is nothing like. A bullet, a list number or a sign ahead of its
 // text stands apart as well, but looks like what is read.
 struct EndPart {
-    bool leading = true;  // at the line's start, or else at its end
-    int boundary = 0;     // the crop column the rest of the line starts (or ends) at
-    QRect box;            // the part, on the working page
+    bool leading = true;    // at the line's start, or else at its end
+    int boundary = 0;       // the crop column the rest of the line starts (or ends) at
+    QRect box;              // the part, on the working page
+    bool coloured = false;  // in colours the rest of the line lacks
 };
 
 // The picture the working page was made from, to tell colours apart.
@@ -1788,7 +1793,7 @@ struct Picture {
     double scale = 1;  // working-page pixels per picture pixel
 };
 
-// The share of the pixels under `box` (on the working page) that are strongly coloured.
+// The share of the pixels under `box` (on the working page) that are coloured.
 double colouredShare(const Picture& picture, const QRect& box) {
     const QRect area = QRectF(box.x() / picture.scale, box.y() / picture.scale,
                               box.width() / picture.scale, box.height() / picture.scale)
@@ -1803,7 +1808,7 @@ double colouredShare(const Picture& picture, const QRect& box) {
             const QRgb p = picture.image.pixel(x, y);
             const int high = std::max({qRed(p), qGreen(p), qBlue(p)});
             const int low = std::min({qRed(p), qGreen(p), qBlue(p)});
-            coloured += high - low >= kStrongChroma ? 1 : 0;
+            coloured += high - low >= kChroma ? 1 : 0;
         }
     }
     return static_cast<double>(coloured) / (static_cast<double>(area.width()) * area.height());
@@ -1845,7 +1850,7 @@ std::optional<EndPart> partOf(const PageLine& line, bool leading, const std::vec
 }
 
 // An icon stands apart from its label. An emoji at the end of a message may follow the text as
-// closely as a character does, or touch it, but it is in strong colours the text does not have.
+// closely as a character does, or touch it, but it is in colours the text does not have.
 std::optional<EndPart> endPart(const PageLine& line, bool leading, const Picture& picture) {
     const std::vector<QRect> boxes = glyphsFromEnd(line, leading);
     const double em = line.segment.em;
@@ -1859,6 +1864,12 @@ std::optional<EndPart> endPart(const PageLine& line, bool leading, const Picture
             ++apart;
         }
         if (auto part = partOf(line, leading, boxes, apart)) {
+            QRect rest;
+            for (size_t i = apart; i < boxes.size(); ++i) {
+                rest = rest.united(boxes[i]);
+            }
+            part->coloured = colouredShare(picture, part->box) >= kEmojiColour &&
+                             colouredShare(picture, rest) < kTextColour;
             return part;
         }
         size_t coloured = 0;
@@ -1871,10 +1882,11 @@ std::optional<EndPart> endPart(const PageLine& line, bool leading, const Picture
         }
         auto part = partOf(line, leading, boxes, coloured);
         if (part && colouredShare(picture, rest) < kTextColour) {
+            part->coloured = true;
             return part;
         }
     }
-    // The columns from the line's end inward that hold strong colour: glyphs that touch merge
+    // The columns from the line's end inward that hold colour: glyphs that touch merge
     // into one component, so the emoji is told from its text column by column.
     const QRect& band = line.segment.box;
     const int step = leading ? 1 : -1;
@@ -1908,7 +1920,7 @@ std::optional<EndPart> endPart(const PageLine& line, bool leading, const Picture
     }
     return EndPart{leading,
                    qRound(((leading ? rest.left() : rest.right()) - line.origin.x()) * line.scale),
-                   emoji};
+                   emoji, true};
 }
 
 // How well `symbol`, drawn in the script of the model that read it, matches the ink where it
@@ -1982,10 +1994,13 @@ EndReading readEnd(const EngineSettings& settings, const PageLine& line, const R
         while (out.first > 0 && within(reading.symbols[out.first - 1])) {
             --out.first;
         }
-        // The full stop a sentence ends with, right before the emoji.
+        // The full stop a sentence ends with, right before the emoji; a mark read where the
+        // emoji is drawn (a check mark read as !) is the emoji's.
         static const QString stops = QStringLiteral("\u3002\uFF0C\u3001\uFF01\uFF1F.,!?");
+        const double emoji = (part.box.left() - line.origin.x()) * line.scale;
         while (out.first < out.last &&
-               stops.contains(QString::fromUcs4(&reading.symbols[out.first].character, 1))) {
+               stops.contains(QString::fromUcs4(&reading.symbols[out.first].character, 1)) &&
+               reading.symbols[out.first].box.center().x() < emoji) {
             ++out.first;
         }
     }
@@ -2075,7 +2090,8 @@ void dropIconAtEnd(const EngineSettings& settings, const Picture& picture,
         }
     }
     // A part none of whose characters could be drawn is left be.
-    if (rest < kPlainGlyphMatch || !match || *match >= kIconMatch || agree) {
+    if (rest < kPlainGlyphMatch || !match ||
+        *match >= (part->coloured ? kColouredIconMatch : kIconMatch) || agree) {
         return;
     }
     for (size_t r = 0; r < line.readings.size(); ++r) {

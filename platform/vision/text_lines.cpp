@@ -52,6 +52,40 @@ struct Component {
     bool seed = false;
     bool frame = false;  // the outline of something else, never text
     bool ring = false;   // a closed round outline with nothing inside (see isRing)
+    QPoint first;        // its first pixel, top left
+};
+
+// Which component each run of a mask's pixels belongs to, row by row: which component a pixel
+// lies in, without a label for every pixel of the page.
+class ComponentRuns {
+  public:
+    struct Run {
+        int x0, x1;
+        size_t component;
+    };
+    void startRow() { rows_.push_back(runs_.size()); }
+    void add(Run run) { runs_.push_back(run); }
+    // The component of the set pixel `p`; nothing when `p` is not set.
+    std::optional<size_t> at(QPoint p) const {
+        const auto y = static_cast<size_t>(p.y());
+        if (p.y() < 0 || y >= rows_.size()) {
+            return std::nullopt;
+        }
+        const auto begin = runs_.begin() + static_cast<std::ptrdiff_t>(rows_[y]);
+        const auto end = y + 1 < rows_.size()
+                             ? runs_.begin() + static_cast<std::ptrdiff_t>(rows_[y + 1])
+                             : runs_.end();
+        const auto run =
+            std::partition_point(begin, end, [&](const Run& r) { return r.x1 < p.x(); });
+        if (run == end || run->x0 > p.x()) {
+            return std::nullopt;
+        }
+        return run->component;
+    }
+
+  private:
+    std::vector<size_t> rows_;
+    std::vector<Run> runs_;
 };
 
 // How far below a line's band (`em` tall) a piece of it may reach: a little, or, for a comma in
@@ -160,7 +194,9 @@ class DisjointSets {
 };
 
 // The 8-connected components of the pixels of `mask` (a w×h map) that are set.
-std::vector<Component> components(const std::vector<uchar>& mask, int w, int h) {
+// With `where`, also where each component's runs lie.
+std::vector<Component> components(const std::vector<uchar>& mask, int w, int h,
+                                  ComponentRuns* where = nullptr) {
     struct Run {
         int y, x0, x1, set;
     };
@@ -192,15 +228,31 @@ std::vector<Component> components(const std::vector<uchar>& mask, int w, int h) 
     }
     std::vector<int> index(runs.size(), -1);
     std::vector<Component> out;
+    int row = -1;
     for (const Run& run : runs) {
         const int root = sets.find(run.set);
         if (index[static_cast<size_t>(root)] < 0) {
             index[static_cast<size_t>(root)] = static_cast<int>(out.size());
-            out.push_back(Component{QRect(run.x0, run.y, run.x1 - run.x0 + 1, 1)});
+            Component c;
+            c.box = QRect(run.x0, run.y, run.x1 - run.x0 + 1, 1);
+            c.first = QPoint(run.x0, run.y);
+            out.push_back(c);
         }
-        Component& c = out[static_cast<size_t>(index[static_cast<size_t>(root)])];
+        const auto component = static_cast<size_t>(index[static_cast<size_t>(root)]);
+        Component& c = out[component];
         c.box = c.box.united(QRect(run.x0, run.y, run.x1 - run.x0 + 1, 1));
         c.pixels += run.x1 - run.x0 + 1;
+        if (where) {
+            for (; row < run.y; ++row) {
+                where->startRow();
+            }
+            where->add({run.x0, run.x1, component});
+        }
+    }
+    if (where) {
+        for (; row < h - 1; ++row) {
+            where->startRow();
+        }
     }
     for (const Run& run : runs) {
         Component& c = out[static_cast<size_t>(index[static_cast<size_t>(sets.find(run.set))])];
@@ -741,6 +793,49 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
             }
         }
     }
+    // Broken in more pieces still, with no frame among them: the outline's faint pixels join the
+    // pieces again. A ring of edge and faint pixels around a glyph is a frame, and every thin
+    // piece of it along its box is part of it.
+    std::vector<QRect> looseFrames;
+    {
+        std::vector<uchar> loose(range.size());
+        for (size_t i = 0; i < range.size(); ++i) {
+            loose[i] = range[i] | faint[i];
+        }
+        ComponentRuns where;
+        const std::vector<Component> rings = components(loose, w, h, &where);
+        loose = {};
+        std::vector<bool> ringIsFrame(rings.size());
+        for (size_t r = 0; r < rings.size(); ++r) {
+            const QRect& box = rings[r].box;
+            ringIsFrame[r] = isFrame(rings[r]) &&
+                             std::any_of(parts.begin(), parts.end(), [&](const Component& c) {
+                                 return c.box.height() >= kMinimumGlyphHeight &&
+                                        box.contains(c.box, true) && where.at(c.first) != r;
+                             });
+            if (ringIsFrame[r]) {
+                looseFrames.push_back(box);
+            }
+        }
+        for (Component& c : parts) {
+            const std::optional<size_t> r = where.at(c.first);
+            if (c.frame || !r || !ringIsFrame[*r]) {
+                continue;
+            }
+            const QRect& ring = rings[*r].box;
+            // Thin, or a stretch of the outline with its corners: sparse in its box.
+            const bool thin = std::min(c.box.width(), c.box.height()) <= kOutlineBorder * 2 ||
+                              c.pixels * 10 < c.box.width() * c.box.height() * 3;
+            const bool alongEdge = c.box.left() - ring.left() <= kOutlineBorder ||
+                                   ring.right() - c.box.right() <= kOutlineBorder ||
+                                   c.box.top() - ring.top() <= kOutlineBorder ||
+                                   ring.bottom() - c.box.bottom() <= kOutlineBorder;
+            if (thin && alongEdge) {
+                c.frame = true;
+                c.ring = false;
+            }
+        }
+    }
     range = {};
 
     const int tallest = std::max(240, h / 3);
@@ -957,7 +1052,7 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
     });
 
     // The fills and outlines text can sit on, smallest first.
-    std::vector<QRect> containers;
+    std::vector<QRect> containers = std::move(looseFrames);
     for (const Component& c : parts) {
         if (c.frame && !isSliver(c.box)) {
             containers.push_back(c.box);

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <array>
+
 // Readable failures: gtest finds this through QString's namespace.
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
@@ -210,6 +212,36 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
     const char32_t grin = 0x1F600;
     const char32_t cake = 0x1F382;
     const char32_t party = 0x1F389;
+    // White bubbles with a faint 1 px outline at fractional positions (left edges at `lefts`),
+    // each message followed by an emoji: a music note in pale blue-grey, a check mark, a pin.
+    const auto outlinedChat = [&](QColor page, const std::array<qreal, 3>& lefts) {
+        const std::array<QString, 3> texts = {utf8("Renew the passport"),
+                                              utf8("会议纪要已经整理好了"), utf8("Send feedback")};
+        const std::array<char32_t, 3> emojis = {0x1F3B5, 0x2705, 0x1F4CC};
+        const std::array<QSizeF, 3> sizes = {QSizeF(186.734, 38.422), QSizeF(197, 39.719),
+                                             QSizeF(150.156, 38.422)};
+        const std::array<qreal, 3> emojiAt = {156.734, 166, 119.156};
+        std::vector<Piece> pieces;
+        for (size_t i = 0; i < 3; ++i) {
+            const QPointF at(lefts[i], 8.7 + 60.0 * static_cast<qreal>(i));
+            pieces.push_back({{},
+                              {},
+                              0,
+                              {},
+                              {},
+                              QRectF(at, sizes[i]),
+                              Qt::white,
+                              false,
+                              false,
+                              16,
+                              QColor(0xd8, 0xd8, 0xdc)});
+            pieces.push_back({texts[i], at + QPointF(14, 9), 15, QColor(0x11, 0x11, 0x11),
+                              i == 1 ? QString() : latin});
+            pieces.push_back({QString::fromUcs4(&emojis[i], 1), at + QPointF(emojiAt[i], 9), 15,
+                              QColor(0x11, 0x11, 0x11), emoji});
+        }
+        return drawScene({420, 200}, page, pieces);
+    };
     const std::vector<SceneCase> cases = {
         {"white text in blue bubbles on a dark window",
          drawScene({460, 150}, QColor(0x1c, 0x1c, 0x1e),
@@ -639,6 +671,12 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                      QColor(0xd8, 0xd8, 0xdc)},
                     {utf8("会议纪要已经整理好了"), {114, 29}, 15, ink}}),
          {utf8("会议纪要已经整理好了")}},
+        {"outlined bubbles whose faint outlines break into many pieces, emoji in pale colours",
+         outlinedChat(QColor(0xfa, 0xfa, 0xf8), {213.066, 190.62, 225.284}),
+         {utf8("Renew the passport"), utf8("会议纪要已经整理好了"), utf8("Send feedback")}},
+        {"the same on a white page, the bubbles further apart",
+         outlinedChat(Qt::white, {213.066, 186.18, 216.404}),
+         {utf8("Renew the passport"), utf8("会议纪要已经整理好了"), utf8("Send feedback")}},
         {"list numbers in a Song face stand apart from their text, and are kept",
          drawScene({460, 96}, Qt::white,
                    {{utf8("四、项目进度比预期快了两天"), {16, 12}, 18, ink, serif},
