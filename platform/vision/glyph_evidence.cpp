@@ -218,7 +218,8 @@ double bestCorrelation(const QImage& image, const QImage& pattern) {
     return best;
 }
 
-LineGlyphs::LineGlyphs(QImage line, QPoint origin, double pageScale)
+LineGlyphs::LineGlyphs(QImage line, QPoint origin, double pageScale,
+                       const std::vector<std::pair<int, int>>& icons)
     : line_(std::move(line)), origin_(origin), pageScale_(pageScale) {
     int darkest = 255;
     int lightest = 0;
@@ -230,7 +231,20 @@ LineGlyphs::LineGlyphs(QImage line, QPoint origin, double pageScale)
         }
     }
     threshold_ = (darkest + lightest + 1) / 2;
-    band_ = inkBounds(line_, threshold_);
+    if (icons.empty()) {
+        band_ = inkBounds(line_, threshold_);
+    } else {
+        QImage text = line_.copy();
+        for (const auto& [left, right] : icons) {
+            for (int y = 0; y < text.height(); ++y) {
+                uchar* row = text.scanLine(y);
+                for (int x = std::max(0, left); x <= std::min(right, text.width() - 1); ++x) {
+                    row[x] = 255;
+                }
+            }
+        }
+        band_ = inkBounds(text, threshold_);
+    }
     if (band_.height() < 6) {
         return;
     }

@@ -44,8 +44,11 @@ double bestCorrelation(const QImage& image, const QImage& pattern);
 class LineGlyphs {
   public:
     // `line` is a grey crop of the page (dark text on light) whose top left corner stands at
-    // `origin` on the page; the page was scaled by `pageScale` before it was read.
-    LineGlyphs(QImage line, QPoint origin, double pageScale);
+    // `origin` on the page; the page was scaled by `pageScale` before it was read. The ink
+    // between the columns of each of `icons` (in the line's pixels, both included) is no text: an
+    // icon before or after it, often taller than the type, left out when the type is measured.
+    LineGlyphs(QImage line, QPoint origin, double pageScale,
+               const std::vector<std::pair<int, int>>& icons = {});
 
     // False when the line shows no glyphs to compare.
     bool usable() const { return em_ > 0; }

@@ -17,6 +17,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -104,8 +105,8 @@ constexpr double kIconWidth = 1.6;
 constexpr double kIconHeight = 0.7;
 constexpr double kIconMatch = 0.5;
 // Colour that the label lacks says as much: such a part is an icon unless what is read in its
-// place matches it as well as characters read rightly do.
-constexpr double kColouredIconMatch = 0.6;
+// place matches it as well as characters read rightly mostly do.
+constexpr double kColouredIconMatch = 0.7;
 constexpr double kIconReach = 0.2;
 
 // An emoji is kEmojiWidth ems wide at least, has kEmojiColour of its pixels at least coloured
@@ -432,6 +433,9 @@ struct PageLine {
     bool settled = false;  // the glyphs plainly show the first model's script
     bool neutral = false;  // settled, but every character read is written alike in both scripts
     bool keep = true;
+    // The crop columns (both included) of what stands at either end and may be an icon: left out
+    // when the glyphs measure the type.
+    std::vector<std::pair<int, int>> icons;
 };
 
 // The working page: the picture as grey, no larger than kMaximumPixels.
@@ -1333,7 +1337,7 @@ void keepAtsReadAsRings(Reading& reading, const PageLine& line, std::optional<Li
             continue;
         }
         if (!glyphs) {
-            glyphs.emplace(line.crop, QPoint(0, 0), line.scale);
+            glyphs.emplace(line.crop, QPoint(0, 0), line.scale, line.icons);
         }
         const QRect& box = reading.symbols[i].box;
         const auto asRing = glyphs->matchBetween(font, c, box.left(), box.right());
@@ -1386,7 +1390,7 @@ void keepAtsFoldedIntoCapitals(Reading& reading, const PageLine& line,
             continue;
         }
         if (!glyphs) {
-            glyphs.emplace(line.crop, QPoint(0, 0), line.scale);
+            glyphs.emplace(line.crop, QPoint(0, 0), line.scale, line.icons);
         }
         const auto match = glyphs->matchBetween(font, U'@', box.left(), gap - 1);
         if (!match || *match < kDroppedSignMatch) {
@@ -1633,7 +1637,7 @@ void keepDroppedSigns(Reading& reading, const PageLine& line, std::optional<Line
             continue;
         }
         if (!glyphs) {
-            glyphs.emplace(line.crop, QPoint(0, 0), line.scale);
+            glyphs.emplace(line.crop, QPoint(0, 0), line.scale, line.icons);
         }
         const int right = digit.right() - medianOf(widths);
         std::optional<char32_t> best;
@@ -1753,7 +1757,7 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
             continue;
         }
         if (!glyphs) {
-            glyphs.emplace(line.crop, QPoint(0, 0), line.scale);
+            glyphs.emplace(line.crop, QPoint(0, 0), line.scale, line.icons);
         }
         if (!glyphs->usable()) {
             return;
@@ -1978,10 +1982,18 @@ EndReading readEnd(const EngineSettings& settings, const PageLine& line, const R
     // A symbol of the part lies mostly beyond the boundary: the glyph of the text that an emoji
     // touches reaches a little past it.
     const int reach = qRound(kIconReach * line.segment.em * line.scale);
+    // Now and then the engine gives a symbol a box as wide as the whole line: only its edge on
+    // the part's side says where it stands.
+    const int em = qRound(line.segment.em * line.scale);
     const auto within = [&](const ReadSymbol& s) {
+        QRect box = s.box;
+        if (box.width() > 4 * em) {
+            box = part.leading ? QRect(box.left(), box.top(), em, box.height())
+                               : QRect(box.right() - em + 1, box.top(), em, box.height());
+        }
         return part.leading
-                   ? s.box.center().x() < part.boundary && s.box.right() <= part.boundary + reach
-                   : s.box.center().x() > part.boundary && s.box.left() >= part.boundary - reach;
+                   ? box.center().x() < part.boundary && box.right() <= part.boundary + reach
+                   : box.center().x() > part.boundary && box.left() >= part.boundary - reach;
     };
     EndReading out;
     const size_t size = reading.symbols.size();
@@ -2042,7 +2054,7 @@ bool glyphsAreSharp(const EngineSettings& settings, const std::vector<PageLine>&
             line.readings.front().symbols.size() < kSampledLineLength) {
             continue;
         }
-        const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
+        const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale, line.icons);
         const Reading& reading = line.readings.front();
         if (const auto m =
                 medianSymbolMatch(settings, reading, 0, reading.symbols.size(), glyphs)) {
@@ -2054,13 +2066,13 @@ bool glyphsAreSharp(const EngineSettings& settings, const std::vector<PageLine>&
 
 // Takes the icon's characters out of every reading of a line whose end part none of its
 // readings looks like. On a blurred page (a photograph) no glyph looks like what is read.
-void dropIconAtEnd(const EngineSettings& settings, const Picture& picture,
-                   const std::vector<PageLine>& lines, PageLine& line, bool leading,
-                   std::optional<bool>& sharp, std::optional<LineGlyphs>& glyphs) {
-    const std::optional<EndPart> part = endPart(line, leading, picture);
+void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& lines,
+                   PageLine& line, const std::optional<EndPart>& part, std::optional<bool>& sharp,
+                   std::optional<LineGlyphs>& glyphs) {
     if (!part || line.readings.empty()) {
         return;
     }
+    const bool leading = part->leading;
     if (!sharp) {
         sharp = glyphsAreSharp(settings, lines);
     }
@@ -2068,7 +2080,7 @@ void dropIconAtEnd(const EngineSettings& settings, const Picture& picture,
         return;
     }
     if (!glyphs) {
-        glyphs.emplace(line.crop, QPoint(0, 0), line.scale);
+        glyphs.emplace(line.crop, QPoint(0, 0), line.scale, line.icons);
     }
     std::vector<EndReading> ends;
     std::optional<double> match;
@@ -2129,6 +2141,19 @@ void dropIconAtEnd(const EngineSettings& settings, const Picture& picture,
 
 void rankReadings(const EngineSettings& settings, const Picture& picture,
                   std::vector<PageLine>& lines) {
+    // What may be an icon at either end of each line, found first: its ink, often taller than the
+    // type, is left out wherever glyphs are measured, the page's sharpness among them.
+    std::vector<std::array<std::optional<EndPart>, 2>> ends;
+    for (PageLine& line : lines) {
+        ends.push_back({endPart(line, true, picture), endPart(line, false, picture)});
+        for (const auto& part : ends.back()) {
+            if (part) {
+                line.icons.emplace_back(
+                    qFloor((part->box.left() - line.origin.x()) * line.scale),
+                    qCeil((part->box.right() + 1 - line.origin.x()) * line.scale));
+            }
+        }
+    }
     std::optional<bool> sharp;  // measured when first needed
     for (PageLine& line : lines) {
         auto& readings = line.readings;
@@ -2155,8 +2180,9 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
             preferLatinSpacing(settings, readings);
         }
         std::optional<LineGlyphs> glyphs;
-        dropIconAtEnd(settings, picture, lines, line, true, sharp, glyphs);
-        dropIconAtEnd(settings, picture, lines, line, false, sharp, glyphs);
+        for (const auto& part : ends[static_cast<size_t>(&line - lines.data())]) {
+            dropIconAtEnd(settings, lines, line, part, sharp, glyphs);
+        }
         const auto otherHan =
             readings.empty()
                 ? readings.end()

@@ -212,6 +212,9 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
     const char32_t grin = 0x1F600;
     const char32_t cake = 0x1F382;
     const char32_t party = 0x1F389;
+    const char32_t coffee = 0x2615;
+    const char32_t bell = 0x1F514;
+    const char32_t memo = 0x1F4DD;
     // White bubbles with a faint 1 px outline at fractional positions (left edges at `lefts`),
     // each message followed by an emoji: a music note in pale blue-grey, a check mark, a pin.
     const auto outlinedChat = [&](QColor page, const std::array<qreal, 3>& lefts) {
@@ -677,6 +680,17 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
         {"the same on a white page, the bubbles further apart",
          outlinedChat(Qt::white, {213.066, 186.18, 216.404}),
          {utf8("Renew the passport"), utf8("会议纪要已经整理好了"), utf8("Send feedback")}},
+        {"emoji taller than the text before each task of a dark list",
+         drawScene(
+             {360, 132}, QColor(0x1e, 0x1e, 0x1e),
+             {{QString::fromUcs4(&coffee, 1), {12, 8}, 22, Qt::white, emoji},
+              {utf8("深色模式已經開啟了"), {50, 12}, 15, QColor(0xf2, 0xf2, 0xf7), tc},
+              {QString::fromUcs4(&bell, 1), {12, 52}, 22, Qt::white, emoji},
+              {utf8("電池健康，健身房週三晚上人很多"), {50, 56}, 15, QColor(0xf2, 0xf2, 0xf7), tc},
+              {QString::fromUcs4(&memo, 1), {12, 96}, 22, Qt::white, emoji},
+              {utf8("晚飯後散步半小時"), {50, 100}, 15, QColor(0xf2, 0xf2, 0xf7), tc}}),
+         {utf8("深色模式已經開啟了"), utf8("電池健康，健身房週三晚上人很多"),
+          utf8("晚飯後散步半小時")}},
         {"list numbers in a Song face stand apart from their text, and are kept",
          drawScene({460, 96}, Qt::white,
                    {{utf8("四、项目进度比预期快了两天"), {16, 12}, 18, ink, serif},
