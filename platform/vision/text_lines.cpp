@@ -526,7 +526,104 @@ std::optional<Glyph> measureGlyph(const QImage& gray, const QRect& box, int pad)
     if (std::abs(ink - background) < kMinimumContrast) {
         return std::nullopt;
     }
-    return Glyph{box, background, ink, QRect(), false};
+    return Glyph{box, background, ink, QRect(), false, false};
+}
+
+// A count badge: a circle or a pill of one grey with a number on it, rounded at both ends. Its
+// top is a curve, and the number fills most of its height, so the even band a highlight has
+// across its top is not there. Its grey shows beside the number, halfway between the middle of
+// each rounded end and its edge; its box's corners lie outside it; and most of the box is that
+// grey, with something on it.
+std::optional<Glyph> roundFill(const QImage& gray, const Glyph& glyph) {
+    const QRect& b = glyph.box;
+    if (b.height() < 2 * kMinimumGlyphHeight || b.width() * 10 < b.height() * 9 ||
+        b.width() > 4 * b.height()) {
+        return std::nullopt;
+    }
+    const auto level = [&](int x, int y) { return static_cast<int>(gray.constScanLine(y)[x]); };
+    const int q = std::max(2, b.height() / 4);
+    const int middle = b.center().y();
+    std::vector<uchar> beside;
+    for (int y = middle - 1; y <= middle + 1; ++y) {
+        beside.push_back(static_cast<uchar>(level(b.left() + q, y)));
+        beside.push_back(static_cast<uchar>(level(b.right() - q, y)));
+    }
+    const int fill = median(beside);
+    if (std::abs(fill - glyph.background) < kFillContrast) {
+        return std::nullopt;
+    }
+    const int tolerance = std::max(kFillContrast, std::abs(fill - glyph.background) / 4);
+    const auto even = [&](int x, int y) { return std::abs(level(x, y) - fill) <= tolerance; };
+    // A wide digit may reach one of the places.
+    if (std::count_if(beside.begin(), beside.end(),
+                      [&](uchar v) { return std::abs(v - fill) <= tolerance; }) < 4) {
+        return std::nullopt;
+    }
+    // Its ends are sharp: from the page to the fill in a pixel or two. A word that blur has run
+    // together is a blob of one grey too, but it fades into the page.
+    const auto sharpEnd = [&](int from, int step) {
+        int x = from;
+        while (x != from + step * q && std::abs(level(x, middle) - glyph.background) < tolerance) {
+            x += step;
+        }
+        int fade = 0;
+        while (x != from + step * q && !even(x, middle)) {
+            x += step;
+            ++fade;
+        }
+        return fade <= 2 && even(x, middle);
+    };
+    if (!sharpEnd(b.left(), 1) || !sharpEnd(b.right(), -1)) {
+        return std::nullopt;
+    }
+    // The fill's own box: the component's reaches a pixel or so into the page around it.
+    QRect box;
+    for (int y = b.top(); y <= b.bottom(); ++y) {
+        for (int x = b.left(); x <= b.right(); ++x) {
+            if (even(x, y)) {
+                box = box.united(QRect(x, y, 1, 1));
+            }
+        }
+    }
+    if (box.height() < 2 * kMinimumGlyphHeight || box.width() * 20 < box.height() * 23) {
+        return std::nullopt;
+    }
+    // Row by row, between the first and the last pixel of the fill's grey: the fill, and what is
+    // drawn on it. Those pixels follow the rounded ends; a glyph's strokes do not.
+    const double r = box.height() / 2.0;
+    long area = 0, filled = 0, darker = 0, lighter = 0;
+    int rounded = 0;
+    std::vector<uchar> content;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        int first = box.left();
+        while (first <= box.right() && !even(first, y)) {
+            ++first;
+        }
+        int last = box.right();
+        while (last > first && !even(last, y)) {
+            --last;
+        }
+        const double dy = y + 0.5 - (box.top() + r);
+        const double inward = r - std::sqrt(std::max(0.0, r * r - dy * dy));
+        rounded += std::abs(first - box.left() - inward) <= 1.5 &&
+                   std::abs(box.right() - last - inward) <= 1.5;
+        for (int x = first; x <= last; ++x) {
+            const int v = level(x, y);
+            filled += even(x, y);
+            if (std::abs(v - fill) >= kMinimumContrast) {
+                content.push_back(static_cast<uchar>(v));
+                darker += v < fill;
+                lighter += v > fill;
+            }
+        }
+        area += box.width();
+    }
+    if (rounded * 10 < box.height() * 9 || filled * 2 < area ||
+        static_cast<long>(content.size()) * 20 < filled ||
+        static_cast<long>(content.size()) * 10 > filled * 3) {
+        return std::nullopt;
+    }
+    return Glyph{box, fill, inkOf(std::move(content), darker >= lighter), QRect(), true, true};
 }
 
 // A fill inside a glyph's component: a selection highlight over part of a line touches the
@@ -538,7 +635,7 @@ std::optional<Glyph> measureGlyph(const QImage& gray, const QRect& box, int pad)
 std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) {
     const QRect& b = glyph.box;
     if (b.height() < 2 * kMinimumGlyphHeight || b.width() < b.height()) {
-        return std::nullopt;
+        return roundFill(gray, glyph);
     }
     const auto level = [&](int x, int y) { return static_cast<int>(gray.constScanLine(y)[x]); };
     // The longest run of pixels of row `y` from `from` to `to` that `in` takes; empty (right
@@ -584,7 +681,7 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
         }
     }
     if (runs.empty()) {
-        return std::nullopt;
+        return roundFill(gray, glyph);
     }
     const auto length = [](const Run& r) { return r.right - r.left + 1; };
     const int longest =
@@ -602,14 +699,14 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
     const int bestRow = best->y;
     const int fill = best->grey;
     if (std::abs(fill - glyph.background) < kFillContrast) {
-        return std::nullopt;
+        return roundFill(gray, glyph);
     }
     const int tolerance = std::max(kFillContrast, std::abs(fill - glyph.background) / 4);
     const auto even = [&](int x, int y) { return std::abs(level(x, y) - fill) <= tolerance; };
     // The part of the run at the fill's grey: a stroke of a glyph beside it may touch its end.
     auto [left, right] = longestRun(bestRow, best->left, best->right, even);
     if (right - left + 1 < b.height()) {
-        return std::nullopt;
+        return roundFill(gray, glyph);
     }
     const auto evenRow = [&](int y) {
         int n = 0;
@@ -661,7 +758,7 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
     if (box.height() < 2 * kMinimumGlyphHeight || box.height() * 10 < em * 7 ||
         box.width() * 2 < box.height() * 3 || box.height() * 2 < b.height() ||
         bottom - band < box.height() / 2) {
-        return std::nullopt;
+        return roundFill(gray, glyph);
     }
     const QRect inside = box.adjusted(1, 1, -1, -1);
     long area = 0, filled = 0, darker = 0, lighter = 0;
@@ -679,9 +776,9 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
         }
     }
     if (filled * 2 < area || static_cast<long>(content.size()) * 20 < area) {
-        return std::nullopt;
+        return roundFill(gray, glyph);
     }
-    return Glyph{box, fill, inkOf(std::move(content), darker >= lighter), QRect(), true};
+    return Glyph{box, fill, inkOf(std::move(content), darker >= lighter), QRect(), true, false};
 }
 
 }  // namespace
@@ -1233,6 +1330,14 @@ QImage normalisedSegment(const QImage& gray, const TextSegment& segment, int mar
             (glyph.fill ? glyph.box.adjusted(1, 1, -1, -1) : glyph.box.adjusted(-1, -1, 1, 1))
                 .intersected(gray.rect());
         const auto corner = [&](int x, int y) {
+            if (glyph.round) {
+                // Outside the circle of the nearer rounded end.
+                const double r = glyph.box.height() / 2.0;
+                const double cx = std::clamp(x + 0.5, glyph.box.left() + r,
+                                             glyph.box.left() + glyph.box.width() - r);
+                const double cy = glyph.box.top() + r;
+                return std::hypot(x + 0.5 - cx, y + 0.5 - cy) > r - 1.5;
+            }
             return std::min(x - area.left(), area.right() - x) +
                        std::min(y - area.top(), area.bottom() - y) <
                    2;

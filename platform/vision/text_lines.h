@@ -21,6 +21,7 @@ struct Glyph {
     int ink = 0;           // grey level of its strokes
     QRect hole;            // a fill inside the box, drawn as a glyph of its own
     bool fill = false;     // the inside of such a fill: its text, drawn within the box only
+    bool round = false;    // a fill rounded at both ends: what lies outside them is left white
 };
 
 // A run of glyphs on one band, read as one piece of text.

@@ -245,6 +245,22 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
         }
         return drawScene({420, 200}, page, pieces);
     };
+    // Two sidebar rows, each with a count in a red pill 22 × 18 at `pill` (the second 28 pixels
+    // lower), the count `text` from the pill's corner.
+    const auto sidebarCounts = [&](QColor page, QColor colour, QPointF pill, QPointF text) {
+        std::vector<Piece> pieces;
+        const std::array<QString, 2> rows = {utf8("項目進度比預期快了"),
+                                             utf8("Storage almost full")};
+        const std::array<QString, 2> counts = {utf8("17"), utf8("25")};
+        for (size_t i = 0; i < 2; ++i) {
+            const QPointF at = pill + QPointF(0, 28.0 * static_cast<qreal>(i));
+            pieces.push_back({rows[i], {16, at.y() + 1}, 15, colour, i == 0 ? tc : latin});
+            pieces.push_back({counts[i], at + text, 11, Qt::white, latin,
+                              QRectF(at, QSizeF(22, 18)), QColor(0xe5, 0x39, 0x35), true, false,
+                              9});
+        }
+        return drawScene({440, 64}, page, pieces);
+    };
     const std::vector<SceneCase> cases = {
         {"white text in blue bubbles on a dark window",
          drawScene({460, 150}, QColor(0x1c, 0x1c, 0x1e),
@@ -691,6 +707,12 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
               {utf8("晚飯後散步半小時"), {50, 100}, 15, QColor(0xf2, 0xf2, 0xf7), tc}}),
          {utf8("深色模式已經開啟了"), utf8("電池健康，健身房週三晚上人很多"),
           utf8("晚飯後散步半小時")}},
+        {"a count in a red pill at each row's end, on a dark sidebar",
+         sidebarCounts(QColor(0x29, 0x2a, 0x2d), QColor(0xe8, 0xea, 0xed), {184, 9}, {4.7, 2.4}),
+         {utf8("項目進度比預期快了 17"), utf8("Storage almost full 25")}},
+        {"the same on a light sidebar",
+         sidebarCounts(QColor(0xf2, 0xf2, 0xf7), ink, {190.6, 9}, {4.9, 2.3}),
+         {utf8("項目進度比預期快了 17"), utf8("Storage almost full 25")}},
         {"list numbers in a Song face stand apart from their text, and are kept",
          drawScene({460, 96}, Qt::white,
                    {{utf8("四、项目进度比预期快了两天"), {16, 12}, 18, ink, serif},
