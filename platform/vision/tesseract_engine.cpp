@@ -2177,6 +2177,8 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
             std::stable_sort(
                 readings.begin(), readings.end(),
                 [&](const Reading& a, const Reading& b) { return score(a) > score(b); });
+            // A reading that leaves a glyph unread (the 1 of a bold 17) loses to one that reads
+            // the whole line.
             preferLatinSpacing(settings, readings);
         }
         std::optional<LineGlyphs> glyphs;
@@ -2257,7 +2259,26 @@ void dropNonText(const EngineSettings& settings, std::vector<PageLine>& lines, i
                 const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
                 const auto match = symbolMatch(settings, reading, reading.symbols.front(), glyphs);
                 if (match && *match < kIconMatch) {
-                    line.keep = false;
+                    // Unless another model read more of it, and each of its characters is drawn
+                    // there: the Latin model reads a bold 17 as 7.
+                    const auto whole = std::find_if(
+                        line.readings.begin() + 1, line.readings.end(), [&](const Reading& r) {
+                            if (r.symbols.size() < 2) {
+                                return false;
+                            }
+                            for (const ReadSymbol& symbol : r.symbols) {
+                                const auto m = symbolMatch(settings, r, symbol, glyphs);
+                                if (!m || *m < kPlainGlyphMatch) {
+                                    return false;
+                                }
+                            }
+                            return true;
+                        });
+                    if (whole == line.readings.end()) {
+                        line.keep = false;
+                        continue;
+                    }
+                    std::rotate(line.readings.begin(), whole, whole + 1);
                     continue;
                 }
             }

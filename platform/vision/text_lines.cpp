@@ -1303,6 +1303,14 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                                  [&](const QRect& c) { return c.contains(segment.box); });
                 if (around != containers.end()) {
                     segment.container = *around;
+                    // A count on a badge no taller than the line's type is set smaller than it.
+                    int tallest = 0;
+                    for (size_t i : piece) {
+                        tallest = std::max(tallest, parts[i].seed ? parts[i].box.height() : 0);
+                    }
+                    if (around->height() * 2 < em * 3 && tallest * 4 < em * 3) {
+                        segment.em = tallest;
+                    }
                 }
                 segments.push_back(std::move(segment));
             }
