@@ -1336,16 +1336,21 @@ CorpusPage iconApp(Random& random, int index, bool dark) {
         const Style s = navigationRow(canvas, row, nav, i == selected, th);
         drawIcon(canvas, QPointF(row.left() + 20, row.center().y()), 18, IconKind::glyph,
                  random.pick(materialIcons()), s.colour);
-        const QString text = fitted(
-            random.chance(0.3) ? enPhrase(random) : zhPhrase(random, script), s, row.width() - 60);
-        canvas.text(QPointF(row.left() + 40, row.center().y() - Canvas::height(s, text) / 2), text,
-                    s);
-        if (random.chance(0.25)) {
-            // A count badge at the row's end.
+        const QString phrase = random.chance(0.3) ? enPhrase(random) : zhPhrase(random, script);
+        const auto label = [&](qreal room) {
+            const QString text = fitted(phrase, s, room);
+            canvas.text(QPointF(row.left() + 40, row.center().y() - Canvas::height(s, text) / 2),
+                        text, s);
+        };
+        if (!random.chance(0.25)) {
+            label(row.width() - 60);
+        } else {
+            // A count badge at the row's end; the label stops short of it.
             Style count = styleFor({}, script, 11, Qt::white, true);
             const QString n = QString::number(random.range(1, 30));
             const qreal w = std::max<qreal>(20, Canvas::width(count, n) + 10);
             const QRectF pill(row.right() - 8 - w, row.center().y() - 9, w, 18);
+            label(pill.left() - 8 - (row.left() + 40));
             canvas.box(pill, QColor(0xe5, 0x39, 0x35), 9);
             canvas.text(QPointF(pill.center().x() - Canvas::width(count, n) / 2,
                                 pill.center().y() - Canvas::height(count, n) / 2),
