@@ -1602,6 +1602,13 @@ constexpr double kVariantMargin = 0.2;
 // as well as a character matches itself in a similar font: where touching glyphs cannot be told
 // apart, every candidate matches poorly and the better of two poor matches says nothing.
 constexpr double kOtherReadingMatch = 0.7;
+// Where the character read matches its glyph below kUnlikeMatch, what the other model read needs
+// kOtherReadingUnlikeMatch.
+constexpr double kUnlikeMatch = 0.3;
+constexpr double kOtherReadingUnlikeMatch = 0.3;
+// On a line whose ideographs match this well in the median: a sharp render, where a glyph that
+// matches poorly plainly is another character.
+constexpr double kSharpLineMatch = 0.7;
 
 // A currency sign the models fold into the first digit of an amount set in thousands (¥54,000
 // read as 54,000): that digit's box is about twice as wide as the amount's other digits, and
@@ -1714,6 +1721,7 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
     const std::vector<std::optional<char32_t>> othersAt =
         other ? differingHan(reading.symbols, other->symbols)
               : std::vector<std::optional<char32_t>>(reading.symbols.size());
+    std::optional<double> lineMatch;  // how well the line's ideographs match, in the median
     for (size_t i = 0; i < reading.symbols.size(); ++i) {
         ReadSymbol& symbol = reading.symbols[i];
         if (positions[i] < 0 || (QChar::script(symbol.character) != QChar::Script_Han &&
@@ -1766,6 +1774,34 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
         const auto asRead = glyphs->bestMatchNear(fontOf(model), symbol.character, centre);
         if (!asRead) {
             continue;
+        }
+        // A character that plainly is not what is drawn (典 read for a large 感) needs less of
+        // what the other model read there than a character that may be.
+        if (othersAt[i] && *asRead < kUnlikeMatch) {
+            // Not the same character in the other script: that the glyphs decide (see
+            // settleScripts).
+            const auto counterparts = [](char32_t a, char32_t b) {
+                const auto forms = TraditionalVariants::instance().alternativesTo(a);
+                return std::find(forms.begin(), forms.end(), b) != forms.end();
+            };
+            // And only on a sharp line: on a blurred one every glyph matches poorly.
+            if (!lineMatch) {
+                std::vector<double> matches;
+                for (const ReadSymbol& s : reading.symbols) {
+                    if (QChar::script(s.character) == QChar::Script_Han &&
+                        matches.size() < kSampledSymbols) {
+                        if (const auto m = glyphs->bestMatchNear(fontOf(model), s.character,
+                                                                 s.box.center().x())) {
+                            matches.push_back(*m);
+                        }
+                    }
+                }
+                lineMatch = matches.empty() ? 0.0 : medianOf(matches);
+            }
+            if (!counterparts(symbol.character, *othersAt[i]) &&
+                !counterparts(*othersAt[i], symbol.character) && *lineMatch >= kSharpLineMatch) {
+                alikes.back().least = kOtherReadingUnlikeMatch;
+            }
         }
         double best = -1;
         for (const Alike& alike : alikes) {

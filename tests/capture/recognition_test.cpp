@@ -719,6 +719,12 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
         {"the same on a white page",
          sidebarCounts(Qt::white, ink, {184.4, 9}, {4.7, 2.6}),
          {utf8("項目進度比預期快了 17"), utf8("Storage almost full 25")}},
+        {"a large glyph one model reads as a character nothing like it (典 or 怀 for 感), the "
+         "other rightly",
+         drawScene({360, 150}, QColor(0xfa, 0xfa, 0xf8),
+                   {{utf8("聲音與觸感"), {20, 8}, 56, ink, tc},
+                    {utf8("聲音與觸感"), {20, 86}, 48, ink, tc}}),
+         {utf8("聲音與觸感"), utf8("聲音與觸感")}},
         {"list numbers in a Song face stand apart from their text, and are kept",
          drawScene({460, 96}, Qt::white,
                    {{utf8("四、项目进度比预期快了两天"), {16, 12}, 18, ink, serif},
