@@ -529,6 +529,28 @@ std::optional<Glyph> measureGlyph(const QImage& gray, const QRect& box, int pad)
     return Glyph{box, background, ink, QRect(), false, false};
 }
 
+// The pixels of a fill of grey `fill`, and of what is drawn on it, counted one by one.
+struct OnFill {
+    explicit OnFill(int grey) : fill(grey) {}
+
+    int fill = 0;
+    long filled = 0;  // pixels of the fill's grey
+    long darker = 0, lighter = 0;
+    std::vector<uchar> content;  // what differs from the fill as text does
+
+    void add(int v, bool even) {
+        filled += even;
+        if (std::abs(v - fill) >= kMinimumContrast) {
+            content.push_back(static_cast<uchar>(v));
+            darker += v < fill;
+            lighter += v > fill;
+        }
+    }
+    Glyph glyph(const QRect& box, bool round) {
+        return Glyph{box, fill, inkOf(std::move(content), darker >= lighter), QRect(), true, round};
+    }
+};
+
 // A count badge: a circle or a pill of one grey with a number on it, rounded at both ends. Its
 // top is a curve, and the number fills most of its height, so the even band a highlight has
 // across its top is not there. Its grey shows beside the number, halfway between the middle of
@@ -591,9 +613,9 @@ std::optional<Glyph> roundFill(const QImage& gray, const Glyph& glyph) {
     // Row by row, between the first and the last pixel of the fill's grey: the fill, and what is
     // drawn on it. Those pixels follow the rounded ends; a glyph's strokes do not.
     const double r = box.height() / 2.0;
-    long area = 0, filled = 0, darker = 0, lighter = 0;
+    long area = 0;
     int rounded = 0;
-    std::vector<uchar> content;
+    OnFill on(fill);
     for (int y = box.top(); y <= box.bottom(); ++y) {
         int first = box.left();
         while (first <= box.right() && !even(first, y)) {
@@ -608,22 +630,16 @@ std::optional<Glyph> roundFill(const QImage& gray, const Glyph& glyph) {
         rounded += std::abs(first - box.left() - inward) <= 1.5 &&
                    std::abs(box.right() - last - inward) <= 1.5;
         for (int x = first; x <= last; ++x) {
-            const int v = level(x, y);
-            filled += even(x, y);
-            if (std::abs(v - fill) >= kMinimumContrast) {
-                content.push_back(static_cast<uchar>(v));
-                darker += v < fill;
-                lighter += v > fill;
-            }
+            on.add(level(x, y), even(x, y));
         }
         area += box.width();
     }
-    if (rounded * 10 < box.height() * 9 || filled * 2 < area ||
-        static_cast<long>(content.size()) * 20 < filled ||
-        static_cast<long>(content.size()) * 10 > filled * 3) {
+    const auto content = static_cast<long>(on.content.size());
+    if (rounded * 10 < box.height() * 9 || on.filled * 2 < area || content * 20 < on.filled ||
+        content * 10 > on.filled * 3) {
         return std::nullopt;
     }
-    return Glyph{box, fill, inkOf(std::move(content), darker >= lighter), QRect(), true, true};
+    return on.glyph(box, true);
 }
 
 // A fill inside a glyph's component: a selection highlight over part of a line touches the
@@ -761,24 +777,18 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
         return roundFill(gray, glyph);
     }
     const QRect inside = box.adjusted(1, 1, -1, -1);
-    long area = 0, filled = 0, darker = 0, lighter = 0;
-    std::vector<uchar> content;
+    long area = 0;
+    OnFill on(fill);
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         for (int x = inside.left(); x <= inside.right(); ++x) {
             ++area;
-            const int v = level(x, y);
-            filled += even(x, y);
-            if (std::abs(v - fill) >= kMinimumContrast) {
-                content.push_back(static_cast<uchar>(v));
-                darker += v < fill;
-                lighter += v > fill;
-            }
+            on.add(level(x, y), even(x, y));
         }
     }
-    if (filled * 2 < area || static_cast<long>(content.size()) * 20 < area) {
+    if (on.filled * 2 < area || static_cast<long>(on.content.size()) * 20 < area) {
         return roundFill(gray, glyph);
     }
-    return Glyph{box, fill, inkOf(std::move(content), darker >= lighter), QRect(), true, false};
+    return on.glyph(box, false);
 }
 
 }  // namespace
