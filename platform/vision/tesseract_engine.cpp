@@ -1776,7 +1776,9 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
             continue;
         }
         // A character that plainly is not what is drawn (典 read for a large 感) needs less of
-        // what the other model read there than a character that may be.
+        // what the other model read there than a character that may be. Only in large type,
+        // scaled down to be read: in small type a glyph the models read rightly may match
+        // poorly where they say it stands (開 at 14 pixels, 0.06).
         if (othersAt[i] && *asRead < kUnlikeMatch) {
             // Not the same character in the other script: that the glyphs decide (see
             // settleScripts).
@@ -1799,7 +1801,8 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
                 lineMatch = matches.empty() ? 0.0 : medianOf(matches);
             }
             if (!counterparts(symbol.character, *othersAt[i]) &&
-                !counterparts(*othersAt[i], symbol.character) && *lineMatch >= kSharpLineMatch) {
+                !counterparts(*othersAt[i], symbol.character) && *lineMatch >= kSharpLineMatch &&
+                line.scale < 1) {
                 alikes.back().least = kOtherReadingUnlikeMatch;
             }
         }
