@@ -1779,13 +1779,15 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
         // what the other model read there than a character that may be. Only in large type,
         // scaled down to be read: in small type a glyph the models read rightly may match
         // poorly where they say it stands (開 at 14 pixels, 0.06).
-        if (othersAt[i] && *asRead < kUnlikeMatch) {
-            // Not the same character in the other script: that the glyphs decide (see
-            // settleScripts).
-            const auto counterparts = [](char32_t a, char32_t b) {
-                const auto forms = TraditionalVariants::instance().alternativesTo(a);
-                return std::find(forms.begin(), forms.end(), b) != forms.end();
-            };
+        // Not the same character in the other script: that the glyphs decide (see
+        // settleScripts).
+        const auto counterparts = [](char32_t a, char32_t b) {
+            const auto forms = TraditionalVariants::instance().alternativesTo(a);
+            return std::find(forms.begin(), forms.end(), b) != forms.end();
+        };
+        if (othersAt[i] && *asRead < kUnlikeMatch && line.scale < 1 &&
+            !counterparts(symbol.character, *othersAt[i]) &&
+            !counterparts(*othersAt[i], symbol.character)) {
             // And only on a sharp line: on a blurred one every glyph matches poorly.
             if (!lineMatch) {
                 std::vector<double> matches;
@@ -1800,9 +1802,7 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
                 }
                 lineMatch = matches.empty() ? 0.0 : medianOf(matches);
             }
-            if (!counterparts(symbol.character, *othersAt[i]) &&
-                !counterparts(*othersAt[i], symbol.character) && *lineMatch >= kSharpLineMatch &&
-                line.scale < 1) {
+            if (*lineMatch >= kSharpLineMatch) {
                 alikes.back().least = kOtherReadingUnlikeMatch;
             }
         }
