@@ -1039,9 +1039,13 @@ CorpusPage paperPage(Random& random) {
 }
 
 // A photograph of `source`: seen at an angle, slightly out of focus, with sensor noise, light
-// falling off to one side, saved as a JPEG of quality 50.
-QImage photographed(Random& random, const QImage& source) {
-    const int margin = 60;
+// falling off to one side, saved as a JPEG of quality 50. The camera sees each of the source's
+// pixels as `magnified` of its own.
+QImage photographed(Random& random, const QImage& original, qreal magnified) {
+    const QImage source =
+        original.scaled(qRound(original.width() * magnified), qRound(original.height() * magnified),
+                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const int margin = qRound(60 * magnified);
     QImage photo(source.width() + 2 * margin, source.height() + 2 * margin, QImage::Format_RGB32);
     QLinearGradient desk(0, 0, photo.width(), photo.height());
     desk.setColorAt(0, QColor(0x6b, 0x5a, 0x48));
@@ -1098,20 +1102,26 @@ QImage photographed(Random& random, const QImage& source) {
     return jpeg;
 }
 
+// A photographed page: printed paper, whose type is large, or a screen. A phone's photo of a
+// monitor shows each of the screen's pixels as one and a half to two of its own: at one, 13 px
+// type blurred as below would be some 8 px tall, which nobody can read.
 CorpusPage photoPage(Random& random, int index) {
     CorpusPage source;
+    qreal magnified = 1;
     switch (index % 3) {
         case 0:
             source = paperPage(random);
             break;
         case 1:
             source = formPage(random, index, false);
+            magnified = random.real(1.5, 2);
             break;
         default:
             source = chatPage(random, index, random.chance(0.5));
+            magnified = random.real(1.5, 2);
             break;
     }
-    source.image = photographed(random, source.image);
+    source.image = photographed(random, source.image, magnified);
     source.category = QStringLiteral("photos");
     source.name = QStringLiteral("photos-%1").arg(index);
     return source;
