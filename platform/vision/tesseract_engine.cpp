@@ -469,9 +469,10 @@ std::vector<PageLine> findLines(const Page& page) {
     std::vector<PageLine> lines;
     for (TextSegment& segment : findTextSegments(page.gray)) {
         PageLine line;
-        line.scale = std::clamp(kReadingEm / segment.em, kMinimumScale, kMaximumScale);
         const int margin = std::max(3, segment.em * 2 / 5);
         QImage crop = normalisedSegment(page.gray, segment, margin);
+        level(crop, segment);
+        line.scale = std::clamp(kReadingEm / segment.em, kMinimumScale, kMaximumScale);
         if (std::abs(line.scale - 1.0) > 0.05) {
             crop = crop.scaled(qMax(1, qRound(crop.width() * line.scale)),
                                qMax(1, qRound(crop.height() * line.scale)), Qt::IgnoreAspectRatio,

@@ -45,6 +45,10 @@ constexpr double kJoinGap = 2.5;
 // edges, the space after a one-letter word is under 0.25 em; a checkbox keeps half an em or more.
 constexpr double kControlGap = 0.35;
 
+// A piece of a line whose contrast is below this many tenths of its glyphs' is no part of its
+// text: pale text beside dark (a placeholder, a caption) keeps 0.4 of it.
+constexpr int kFaintPiece = 3;
+
 struct Component {
     QRect box;
     int pixels = 0;
@@ -316,6 +320,60 @@ bool isBorderBetweenAreas(const Component& c, const QImage& gray) {
     return std::max(darker, lighter) * 5 >= b.width() * 4;
 }
 
+// The same border, leaning or bending: the edge of a bubble photographed at a slant, with its
+// rounded corner, whose box is taller than the border is thick. Each column of it is looked at
+// right above and below its own pixels there.
+bool isBentBorder(const Component& c, const std::vector<uchar>& edges, const QImage& gray) {
+    const QRect& b = c.box;
+    if (b.height() < kMinimumGlyphHeight || 2 * b.width() < 5 * b.height() ||
+        b.width() >= 8 * b.height()) {
+        return false;
+    }
+    // The component's own pixels: those of the mask connected to its first one within its box.
+    const int w = gray.width();
+    std::vector<int> top(static_cast<size_t>(b.width()), INT_MAX);
+    std::vector<int> bottom(static_cast<size_t>(b.width()), INT_MIN);
+    std::vector<uchar> seen(static_cast<size_t>(b.width()) * b.height());
+    const auto index = [&](QPoint p) {
+        return static_cast<size_t>(p.y() - b.top()) * b.width() + (p.x() - b.left());
+    };
+    std::vector<QPoint> stack{c.first};
+    seen[index(c.first)] = 1;
+    while (!stack.empty()) {
+        const QPoint p = stack.back();
+        stack.pop_back();
+        const auto column = static_cast<size_t>(p.x() - b.left());
+        top[column] = std::min(top[column], p.y());
+        bottom[column] = std::max(bottom[column], p.y());
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QPoint q(p.x() + dx, p.y() + dy);
+                if (b.contains(q) && !seen[index(q)] &&
+                    edges[static_cast<size_t>(q.y()) * w + q.x()]) {
+                    seen[index(q)] = 1;
+                    stack.push_back(q);
+                }
+            }
+        }
+    }
+    int columns = 0;
+    int darker = 0;
+    int lighter = 0;
+    for (int x = b.left(); x <= b.right(); ++x) {
+        const auto column = static_cast<size_t>(x - b.left());
+        const int above = top[column] - 2;
+        const int below = bottom[column] + 2;
+        if (top[column] == INT_MAX || above < 0 || below >= gray.height()) {
+            continue;
+        }
+        ++columns;
+        const int step = gray.constScanLine(above)[x] - gray.constScanLine(below)[x];
+        darker += step <= -kFillContrast;
+        lighter += step >= kFillContrast;
+    }
+    return columns > 0 && std::max(darker, lighter) * 5 >= columns * 4;
+}
+
 // The edge of a filled shape: a badge, a button, a selection highlight, a bubble. Its inside,
 // away from any edge, is mostly of a grey other than the page around it; inside a glyph, or a
 // word whose edges have merged, the page shows between the strokes.
@@ -488,6 +546,23 @@ struct Line {
         return std::max(kMinimumGlyphHeight, em);
     }
 };
+
+// The middle of `values`, each counted by its weight (second).
+int weightedMedian(std::vector<std::pair<int, long long>> values) {
+    std::sort(values.begin(), values.end());
+    long long total = 0;
+    for (const auto& value : values) {
+        total += value.second;
+    }
+    long long seen = 0;
+    for (const auto& [value, weight] : values) {
+        seen += weight;
+        if (2 * seen > total) {
+            return value;
+        }
+    }
+    return values.back().first;
+}
 
 int verticalOverlap(const QRect& a, const QRect& b) {
     return std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
@@ -793,6 +868,44 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
 
 }  // namespace
 
+// The pieces of a bubble's edge that blur has broken on a photographed screen, and specks of
+// noise, lie on a line's band far fainter than its glyphs. They would bridge the gap between an
+// avatar and the text, and be read as marks at the text's ends. A piece of the edge is drawn in
+// the bubble's own colour against the page around it, so it may stand out a little more than
+// noise, but its ink is the background of the text. Fills and what is as tall as the type stay:
+// a pale highlight's edge is as faint, and holds text.
+void dropFaintPieces(const QImage& gray, const std::vector<Component>& parts,
+                     std::vector<size_t>& members, int em) {
+    const int pad = std::max(2, em / 6);
+    std::vector<std::optional<Glyph>> measured(members.size());
+    std::vector<std::pair<int, long long>> contrasts;
+    std::vector<std::pair<int, long long>> backgrounds;
+    for (size_t k = 0; k < members.size(); ++k) {
+        const Component& c = parts[members[k]];
+        measured[k] = measureGlyph(gray, c.box, pad);
+        if (measured[k] && c.seed) {
+            const long long area = static_cast<long long>(c.box.width()) * c.box.height();
+            contrasts.emplace_back(std::abs(measured[k]->background - measured[k]->ink), area);
+            backgrounds.emplace_back(measured[k]->background, area);
+        }
+    }
+    if (contrasts.empty()) {
+        return;
+    }
+    const int usual = weightedMedian(std::move(contrasts));
+    const int background = weightedMedian(std::move(backgrounds));
+    size_t k = 0;
+    std::erase_if(members, [&](size_t i) {
+        const std::optional<Glyph>& glyph = measured[k++];
+        if (!glyph || parts[i].box.height() >= em) {
+            return false;
+        }
+        const int own = std::abs(glyph->background - glyph->ink);
+        const bool edge = own * 2 < usual && std::abs(glyph->ink - background) * 4 < usual;
+        return own * 10 < usual * kFaintPiece || edge;
+    });
+}
+
 std::vector<TextSegment> findTextSegments(const QImage& gray) {
     const int w = gray.width();
     const int h = gray.height();
@@ -836,7 +949,7 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
         // A rule, or a piece of one: far taller than wide and taller than small type.
         c.frame = c.frame || (c.box.width() * 10 <= c.box.height() &&
                               c.box.height() >= 3 * kMinimumGlyphHeight);
-        c.frame = c.frame || isBorderBetweenAreas(c, page);
+        c.frame = c.frame || isBorderBetweenAreas(c, page) || isBentBorder(c, range, page);
         c.ring = !c.frame && isRing(c, range, w);
     }
     // A thin outline drawn between pixels (a bubble at a fractional position) is a faint line
@@ -1182,6 +1295,7 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
         const int em = line.em();
         std::sort(line.members.begin(), line.members.end(),
                   [&](size_t a, size_t b) { return parts[a].box.left() < parts[b].box.left(); });
+        dropFaintPieces(page, parts, line.members, em);
         std::vector<std::vector<size_t>> pieces;
         int right = 0;
         for (size_t i : line.members) {
@@ -1339,8 +1453,9 @@ QImage normalisedSegment(const QImage& gray, const TextSegment& segment, int mar
         return static_cast<size_t>(y - crop.top()) * static_cast<size_t>(crop.width()) +
                static_cast<size_t>(x - crop.left());
     };
-    std::vector<int> backgrounds;
-    std::vector<int> inks;
+    // Grey levels, each weighed by the area of its glyph.
+    std::vector<std::pair<int, long long>> backgrounds;
+    std::vector<std::pair<int, long long>> inks;
     for (const Glyph& glyph : segment.glyphs) {
         // A fill's edge and rounded corners are the page's grey, as dark as the text on it: they
         // are left white.
@@ -1367,8 +1482,9 @@ QImage normalisedSegment(const QImage& gray, const TextSegment& segment, int mar
             }
         }
         if (!glyph.fill && glyph.hole.isNull()) {
-            backgrounds.push_back(glyph.background);
-            inks.push_back(glyph.ink);
+            const long long area = static_cast<long long>(glyph.box.width()) * glyph.box.height();
+            backgrounds.emplace_back(glyph.background, area);
+            inks.emplace_back(glyph.ink, area);
         }
         const int span = glyph.background - glyph.ink;
         for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -1386,17 +1502,14 @@ QImage normalisedSegment(const QImage& gray, const TextSegment& segment, int mar
     }
     // What no glyph claims within the segment: on a blurred photograph, strokes too faint to
     // stand as glyphs of their own (half a character, the thin side of a stroke). They are
-    // mapped from the segment's usual background to its usual ink.
+    // mapped from the segment's usual background to its usual ink, by area: blur runs a line's
+    // characters together into a few wide pieces, and the many small pieces of a bubble's edge
+    // beside them would otherwise make the bubble's colour its ink.
     if (inks.empty()) {
         return out;
     }
-    const auto middle = [](std::vector<int> values) {
-        const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-        std::nth_element(values.begin(), mid, values.end());
-        return *mid;
-    };
-    const int background = middle(std::move(backgrounds));
-    const int ink = middle(std::move(inks));
+    const int background = weightedMedian(std::move(backgrounds));
+    const int ink = weightedMedian(std::move(inks));
     if (std::abs(background - ink) < kMinimumContrast) {
         return out;
     }
@@ -1412,6 +1525,118 @@ QImage normalisedSegment(const QImage& gray, const TextSegment& segment, int mar
         }
     }
     return out;
+}
+
+namespace {
+
+// How far a line may lean before it is levelled, and how far at most, as rise over run: half a
+// degree is a few pixels over a long line, which the models read as well as a level one; beyond
+// eight degrees the run is no line of text.
+constexpr double kLeastLean = 0.0087;
+constexpr double kMostLean = 0.14;
+
+// How long a line is, in ems, at least for its lean to be measured: over a few characters their
+// shapes (a 一 beside a 書, an x-height word beside capitals) lean more than a photograph does.
+constexpr int kLeanRun = 6;
+
+// The rows of the crop sheared by `lean` (each column moved up by its distance from the middle
+// times `lean`): each row's ink.
+std::vector<double> rowInk(const QImage& crop, double lean) {
+    std::vector<double> rows(static_cast<size_t>(crop.height()));
+    const double middle = (crop.width() - 1) / 2.0;
+    for (int y = 0; y < crop.height(); ++y) {
+        const uchar* line = crop.constScanLine(y);
+        for (int x = 0; x < crop.width(); ++x) {
+            const int to = y - qRound((x - middle) * lean);
+            if (to >= 0 && to < crop.height()) {
+                rows[static_cast<size_t>(to)] += 255 - line[x];
+            }
+        }
+    }
+    return rows;
+}
+
+// How sharply the ink gathers into rows: the higher, the more level the text.
+double sharpness(const std::vector<double>& rows) {
+    double sum = 0;
+    for (const double r : rows) {
+        sum += r * r;
+    }
+    return sum;
+}
+
+}  // namespace
+
+void level(QImage& crop, TextSegment& segment) {
+    if (crop.width() < kLeanRun * segment.em || crop.height() < 2) {
+        return;
+    }
+    // The lean: where the ink of each column lies, fitted by a straight line, each column
+    // weighed by its ink.
+    std::vector<double> columnInk(static_cast<size_t>(crop.width()));
+    std::vector<double> columnMoment(static_cast<size_t>(crop.width()));
+    for (int y = 0; y < crop.height(); ++y) {
+        const uchar* row = crop.constScanLine(y);
+        for (int x = 0; x < crop.width(); ++x) {
+            columnInk[static_cast<size_t>(x)] += 255 - row[x];
+            columnMoment[static_cast<size_t>(x)] += static_cast<double>(255 - row[x]) * y;
+        }
+    }
+    double mass = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (int x = 0; x < crop.width(); ++x) {
+        const double m = columnInk[static_cast<size_t>(x)];
+        if (m <= 0) {
+            continue;
+        }
+        const double cy = columnMoment[static_cast<size_t>(x)] / m;
+        mass += m;
+        sx += m * x;
+        sy += m * cy;
+        sxx += m * x * x;
+        sxy += m * x * cy;
+    }
+    const double spread = sxx - sx * sx / std::max(mass, 1.0);
+    if (mass <= 0 || spread <= 0) {
+        return;
+    }
+    const double lean = (sxy - sx * sy / mass) / spread;
+    if (std::abs(lean) < kLeastLean || std::abs(lean) > kMostLean) {
+        return;
+    }
+    // Glyph shapes lean too; the line leans only if shearing it back gathers its ink into
+    // fewer rows.
+    const double before = sharpness(rowInk(crop, 0));
+    if (sharpness(rowInk(crop, lean)) < 1.15 * before) {
+        return;
+    }
+    QImage levelled(crop.size(), QImage::Format_Grayscale8);
+    levelled.fill(255);
+    const double middle = (crop.width() - 1) / 2.0;
+    for (int y = 0; y < crop.height(); ++y) {
+        uchar* target = levelled.scanLine(y);
+        for (int x = 0; x < crop.width(); ++x) {
+            const double from = y + (x - middle) * lean;
+            const int below = qFloor(from);
+            const double part = from - below;
+            const auto at = [&](int row) {
+                return row >= 0 && row < crop.height() ? crop.constScanLine(row)[x] : 255;
+            };
+            target[x] = static_cast<uchar>(qRound(at(below) * (1 - part) + at(below + 1) * part));
+        }
+    }
+    crop = std::move(levelled);
+    // Each part's own height, less what its lean over its width adds.
+    std::vector<int> heights;
+    for (const Glyph& glyph : segment.glyphs) {
+        if (!glyph.fill) {
+            heights.push_back(
+                std::max(kMinimumGlyphHeight,
+                         glyph.box.height() - qRound(std::abs(lean) * (glyph.box.width() - 1))));
+        }
+    }
+    if (!heights.empty()) {
+        segment.em = std::clamp(percentile(std::move(heights), 0.75), segment.em / 2, segment.em);
+    }
 }
 
 }  // namespace kavro::vision::detail

@@ -48,4 +48,9 @@ std::vector<TextSegment> findTextSegments(const QImage& gray);
 // every side, in page pixels.
 QImage normalisedSegment(const QImage& gray, const TextSegment& segment, int margin);
 
+// A line photographed at an angle, sheared level in its crop (dark ink on white, as
+// normalisedSegment makes it), and its em measured again: a leaning glyph reaches over a taller
+// band than its own height. A level line, or one too short to tell, stays as it is.
+void level(QImage& crop, TextSegment& segment);
+
 }  // namespace kavro::vision::detail

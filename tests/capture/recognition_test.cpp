@@ -192,6 +192,20 @@ QImage photographed(const QImage& image) {
     return QImage::fromData(buffer.data(), "JPG");
 }
 
+// `image` turned by `degrees` about its middle, as a camera held at a slant sees it.
+QImage tilted(const QImage& image, qreal degrees) {
+    QImage out(image.size(), QImage::Format_RGB32);
+    out.fill(image.pixel(0, 0));
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(out.width() / 2.0, out.height() / 2.0);
+    painter.rotate(degrees);
+    painter.translate(-out.width() / 2.0, -out.height() / 2.0);
+    painter.drawImage(0, 0, image);
+    return out;
+}
+
 struct SceneCase {
     const char* name;
     QImage image;
@@ -244,6 +258,52 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                               QColor(0x11, 0x11, 0x11), emoji});
         }
         return drawScene({420, 200}, page, pieces);
+    };
+    // Two green bubbles and an avatar in `px` type, seen by a camera that shows each pixel as
+    // `magnified` of its own, turned by `degrees`.
+    const std::array<QString, 2> slanted = {utf8("健身房週三晚上人很多 Demo 整理桌面上的文件"),
+                                            utf8("歡迎使用新的工作空間，旅行行李清單")};
+    const auto slantedChat = [&](qreal degrees, int px, qreal magnified) {
+        QFont font(tc);
+        font.setPixelSize(px);
+        const QFontMetricsF metrics(font);
+        const qreal pad = px * 0.8;
+        const qreal height = px * 2.3;
+        const qreal left = 20 + px * 2.6;
+        const std::array<qreal, 2> tops = {20, 20 + height + px * 1.2};
+        std::vector<Piece> pieces = {{{},
+                                      {},
+                                      0,
+                                      {},
+                                      {},
+                                      {20, 20 + (height - px * 2) / 2, px * 2.0, px * 2.0},
+                                      QColor(0xf5, 0xc5, 0x18),
+                                      false,
+                                      false,
+                                      px * 1.0}};
+        for (size_t i = 0; i < 2; ++i) {
+            pieces.push_back(
+                {{},
+                 {},
+                 0,
+                 {},
+                 {},
+                 {left, tops[i], metrics.horizontalAdvance(slanted[i]) + 2 * pad, height},
+                 QColor(0x95, 0xec, 0x69),
+                 false,
+                 false,
+                 height / 2.5});
+            pieces.push_back(
+                {slanted[i], {left + pad, tops[i] + (height - metrics.height()) / 2}, px, ink, tc});
+        }
+        const QImage scene =
+            drawScene({qRound(left + metrics.horizontalAdvance(slanted[0]) + 2 * pad + 30),
+                       qRound(tops[1] + height + 20)},
+                      Qt::white, pieces);
+        return photographed(tilted(
+            scene.scaled(qRound(scene.width() * magnified), qRound(scene.height() * magnified),
+                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+            degrees));
     };
     // Two sidebar rows, each with a count in a red pill 22 × 18 at `pill` (the second 28 pixels
     // lower), the count `text` from the pill's corner.
@@ -725,6 +785,13 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                    {{utf8("聲音與觸感"), {20, 8}, 56, ink, tc},
                     {utf8("聲音與觸感"), {20, 86}, 48, ink, tc}}),
          {utf8("聲音與觸感"), utf8("聲音與觸感")}},
+        {"a chat photographed at a slant: its long lines lean, and the blurred edges of its "
+         "bubbles and the avatar beside them are no text",
+         slantedChat(-2.5, 14, 1.9),
+         {slanted[0], slanted[1]}},
+        {"the same leaning the other way, the camera further off",
+         slantedChat(2.5, 15, 1.7),
+         {slanted[0], slanted[1]}},
         {"list numbers in a Song face stand apart from their text, and are kept",
          drawScene({460, 96}, Qt::white,
                    {{utf8("四、项目进度比预期快了两天"), {16, 12}, 18, ink, serif},
