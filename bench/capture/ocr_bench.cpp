@@ -12,7 +12,9 @@
 // KAVRO_OCR_SEED picks another corpus (default 14); KAVRO_OCR_CORPUS_DIR keeps the pages and
 // both outputs there; KAVRO_OCR_SHARE measures another kavro-share program (an earlier build,
 // to compare with) in place of this build's; KAVRO_OCR_PAGES, a regular expression, measures only
-// the pages whose names it matches.
+// the pages whose names it matches; KAVRO_OCR_RUNS runs each program that many times on each page
+// (default 3) and keeps the least CPU time and memory: on a shared machine other work only ever
+// adds to them, and one run's figure moves by half between runs.
 
 #include "bench/capture/ocr_corpus.h"
 #include "bench/capture/ocr_metric.h"
@@ -30,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -206,9 +209,10 @@ class Launcher {
     int replies_ = -1;
 };
 
-// Runs a program to its end through the launcher and measures it.
+// Runs a program to its end through the launcher `runs` times and measures it: the least CPU
+// time and peak memory of the runs, and the output of the first.
 Run measure(const std::vector<std::string>& argv, const std::map<std::string, std::string>& set,
-            const std::vector<std::string>& unset, const QString& outputFile) {
+            const std::vector<std::string>& unset, const QString& outputFile, int runs) {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry(*e);
@@ -228,13 +232,25 @@ Run measure(const std::vector<std::string>& argv, const std::map<std::string, st
         envStrings.push_back(name + '=' + value);
     }
     Run run;
-    run.ok =
-        Launcher::run(argv, envStrings, outputFile.toStdString(), &run.cpuSeconds, &run.peakMiB);
-    QFile output(outputFile);
-    if (output.open(QIODevice::ReadOnly)) {
-        run.output = QString::fromUtf8(output.readAll());
+    for (int i = 0; i < runs; ++i) {
+        double cpuSeconds = 0;
+        double peakMiB = 0;
+        const bool ok =
+            Launcher::run(argv, envStrings, outputFile.toStdString(), &cpuSeconds, &peakMiB);
+        QFile output(outputFile);
+        if (i == 0) {
+            run.ok = ok;
+            run.cpuSeconds = cpuSeconds;
+            run.peakMiB = peakMiB;
+            if (output.open(QIODevice::ReadOnly)) {
+                run.output = QString::fromUtf8(output.readAll());
+            }
+        } else if (ok) {
+            run.cpuSeconds = std::min(run.cpuSeconds, cpuSeconds);
+            run.peakMiB = std::min(run.peakMiB, peakMiB);
+        }
+        output.remove();
     }
-    output.remove();
     return run;
 }
 
@@ -279,6 +295,9 @@ Evaluation evaluate() {
     const QString other = qEnvironmentVariable("KAVRO_OCR_SHARE");
     const QString share = other.isEmpty() ? QStringLiteral(KAVRO_SHARE_BINARY) : other;
     const QRegularExpression only(qEnvironmentVariable("KAVRO_OCR_PAGES"));
+    bool runsOk = false;
+    const int runs = std::max(1, qEnvironmentVariable("KAVRO_OCR_RUNS").toInt(&runsOk));
+    const int timesEach = runsOk ? runs : 3;
     Evaluation evaluation;
     for (CorpusPage& page : kavro::bench::generateCorpus(seedOk ? seed : 14)) {
         if (!only.match(page.name).hasMatch()) {
@@ -287,12 +306,13 @@ Evaluation evaluate() {
         const QString file = dir + QLatin1Char('/') + page.name + QStringLiteral(".png");
         page.image.save(file);
         PageResult result;
-        result.cliRun = measure({"tesseract", file.toStdString(), "-", "-l", "chi_sim+chi_tra+eng"},
-                                {{"OMP_THREAD_LIMIT", "1"}}, {}, file + QStringLiteral(".out"));
+        result.cliRun =
+            measure({"tesseract", file.toStdString(), "-", "-l", "chi_sim+chi_tra+eng"},
+                    {{"OMP_THREAD_LIMIT", "1"}}, {}, file + QStringLiteral(".out"), timesEach);
         result.oursRun = measure(
             {share.toStdString(), "--print", file.toStdString()},
             {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_DATA_HOME", data.path().toStdString()}},
-            {"OMP_THREAD_LIMIT"}, file + QStringLiteral(".out"));
+            {"OMP_THREAD_LIMIT"}, file + QStringLiteral(".out"), timesEach);
         const QString ours = recognisedText(result.oursRun.output);
         result.ours = kavro::bench::scoreText(page.truth, ours);
         result.cli = kavro::bench::scoreText(page.truth, result.cliRun.output);
