@@ -108,6 +108,10 @@ constexpr double kIconMatch = 0.5;
 // place matches it as well as characters read rightly mostly do.
 constexpr double kColouredIconMatch = 0.7;
 constexpr double kIconReach = 0.2;
+// Such parts stand in a column when kColumnRows of them or more line up, their left edges and
+// their labels' within kColumnAlign ems; what is read there needs kColouredIconMatch to stay.
+constexpr size_t kColumnRows = 3;
+constexpr double kColumnAlign = 0.15;
 
 // An emoji is kEmojiWidth ems wide at least, has kEmojiColour of its pixels at least coloured
 // (channels kChroma apart: the pale blue-grey of a music note, where the grey of text and of its
@@ -1829,6 +1833,7 @@ struct EndPart {
     int boundary = 0;       // the crop column the rest of the line starts (or ends) at
     QRect box;              // the part, on the working page
     bool coloured = false;  // in colours the rest of the line lacks
+    bool column = false;    // one of a column of such parts before their labels: a sidebar's icons
 };
 
 // The picture the working page was made from, to tell colours apart.
@@ -2141,9 +2146,17 @@ void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& 
                               firstHan(e.text) == firstHan(ends[i].text));
         }
     }
+    // A list's numbers stand in a column as well.
+    static const QString numerals = QStringLiteral("一二三四五六七八九十〇");
+    const bool numbered = std::any_of(ends.begin(), ends.end(), [](const EndReading& e) {
+        return std::any_of(e.text.begin(), e.text.end(),
+                           [](QChar c) { return c.isDigit() || numerals.contains(c); });
+    });
     // A part none of whose characters could be drawn is left be.
     if (rest < kPlainGlyphMatch || !match ||
-        *match >= (part->coloured ? kColouredIconMatch : kIconMatch) || agree) {
+        *match >=
+            (part->coloured || (part->column && !numbered) ? kColouredIconMatch : kIconMatch) ||
+        agree) {
         return;
     }
     for (size_t r = 0; r < line.readings.size(); ++r) {
@@ -2179,6 +2192,31 @@ void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& 
     }
 }
 
+// Icons down a sidebar or a list stand one under another, each the same way before its label:
+// parts at the start of kColumnRows lines or more whose left edges line up, as do their labels'.
+// A list's numbers line up too, but are read as drawn.
+void markColumns(const std::vector<PageLine>& lines,
+                 std::vector<std::array<std::optional<EndPart>, 2>>& ends) {
+    const auto labelAt = [&](size_t i) {
+        return lines[i].origin.x() + ends[i][0]->boundary / lines[i].scale;
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!ends[i][0]) {
+            continue;
+        }
+        const double reach = std::max(2.0, lines[i].segment.em * kColumnAlign);
+        size_t alike = 1;
+        for (size_t j = 0; j < lines.size(); ++j) {
+            if (j != i && ends[j][0] &&
+                std::abs(ends[j][0]->box.left() - ends[i][0]->box.left()) <= reach &&
+                std::abs(labelAt(j) - labelAt(i)) <= reach) {
+                ++alike;
+            }
+        }
+        ends[i][0]->column = alike >= kColumnRows;
+    }
+}
+
 void rankReadings(const EngineSettings& settings, const Picture& picture,
                   std::vector<PageLine>& lines) {
     // What may be an icon at either end of each line, found first: its ink, often taller than the
@@ -2194,6 +2232,7 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
             }
         }
     }
+    markColumns(lines, ends);
     std::optional<bool> sharp;  // measured when first needed
     for (PageLine& line : lines) {
         auto& readings = line.readings;
