@@ -865,8 +865,9 @@ bool onlyDashesForHan(const QString& text) {
     return dash;
 }
 
-// Latin text in which a Chinese model saw an ideograph or two (an e-mail address, a version):
-// the Latin model reads it too, and the more confident reading wins.
+// Latin text in which a Chinese model saw an ideograph or two (an e-mail address, a version), or
+// one at either end (an icon, a badge's edge read as 了 beside its count): the Latin model reads
+// it too, and the more confident reading wins.
 bool mostlyLatin(const QString& text) {
     int han = 0;
     int latin = 0;
@@ -874,7 +875,10 @@ bool mostlyLatin(const QString& text) {
         han += isHanAt(text, i);
         latin += text[i].unicode() < 0x80 && text[i].isLetterOrNumber();
     }
-    return han <= 2 && han * 4 <= latin;
+    const QString ends = text.trimmed();
+    const bool atEnd =
+        han == 1 && latin > 0 && (isHanAt(ends, 0) || isHanAt(ends, ends.size() - 1));
+    return (han <= 2 && han * 4 <= latin) || atEnd;
 }
 
 bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageLine>& lines,

@@ -847,6 +847,19 @@ TEST(TextRecognitionTest, LinesTheEngineFindsNothingInAreReadAgain) {
     }
 }
 
+TEST(TextRecognitionTest, ACountIsReadWithoutTheIdeographAModelSeesBesideIt) {
+    // A sidebar row with a count in a small red disc: the Chinese model read the disc's edge as
+    // 了 after the 3, and a line with an ideograph in it was never read by the Latin model.
+    const auto block = runTextRecognition(
+        QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/sidebar-count-badge.png")));
+    ASSERT_TRUE(block.has_value());
+    const QStringList lines = block->split(QLatin1Char('\n'));
+    const auto row = std::find_if(lines.begin(), lines.end(),
+                                  [](const QString& l) { return l.contains(utf8("今日任務")); });
+    ASSERT_NE(row, lines.end()) << block->toStdString();
+    EXPECT_EQ(withoutSpaces(*row), utf8("今日任務3"));
+}
+
 TEST(TextRecognitionTest, OnAPhotographStrokesTooFaintToBeGlyphsAreKept) {
     // Small grey values in a photographed list: blur and grain break their strokes into pieces,
     // and the faint parts between were left out of what the models read (v7.19.4 as w7.19.4,
