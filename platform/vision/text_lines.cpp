@@ -866,8 +866,6 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
     return on.glyph(box, false);
 }
 
-}  // namespace
-
 // The pieces of a bubble's edge that blur has broken on a photographed screen, and specks of
 // noise, lie on a line's band far fainter than its glyphs. They would bridge the gap between an
 // avatar and the text, and be read as marks at the text's ends. A piece of the edge is drawn in
@@ -894,17 +892,22 @@ void dropFaintPieces(const QImage& gray, const std::vector<Component>& parts,
     }
     const int usual = weightedMedian(std::move(contrasts));
     const int background = weightedMedian(std::move(backgrounds));
-    size_t k = 0;
-    std::erase_if(members, [&](size_t i) {
-        const std::optional<Glyph>& glyph = measured[k++];
-        if (!glyph || parts[i].box.height() >= em) {
-            return false;
+    std::vector<size_t> kept;
+    for (size_t k = 0; k < members.size(); ++k) {
+        const std::optional<Glyph>& glyph = measured[k];
+        if (glyph && parts[members[k]].box.height() < em) {
+            const int own = std::abs(glyph->background - glyph->ink);
+            const bool edge = own * 2 < usual && std::abs(glyph->ink - background) * 4 < usual;
+            if (own * 10 < usual * kFaintPiece || edge) {
+                continue;
+            }
         }
-        const int own = std::abs(glyph->background - glyph->ink);
-        const bool edge = own * 2 < usual && std::abs(glyph->ink - background) * 4 < usual;
-        return own * 10 < usual * kFaintPiece || edge;
-    });
+        kept.push_back(members[k]);
+    }
+    members = std::move(kept);
 }
+
+}  // namespace
 
 std::vector<TextSegment> findTextSegments(const QImage& gray) {
     const int w = gray.width();
