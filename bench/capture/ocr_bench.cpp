@@ -295,9 +295,9 @@ Evaluation evaluate() {
     const QString other = qEnvironmentVariable("KAVRO_OCR_SHARE");
     const QString share = other.isEmpty() ? QStringLiteral(KAVRO_SHARE_BINARY) : other;
     const QRegularExpression only(qEnvironmentVariable("KAVRO_OCR_PAGES"));
-    bool runsOk = false;
-    const int runs = std::max(1, qEnvironmentVariable("KAVRO_OCR_RUNS").toInt(&runsOk));
-    const int timesEach = runsOk ? runs : 3;
+    bool runsSet = false;
+    const int runs = qEnvironmentVariable("KAVRO_OCR_RUNS").toInt(&runsSet);
+    const int timesEach = runsSet ? std::max(1, runs) : 3;
     Evaluation evaluation;
     for (CorpusPage& page : kavro::bench::generateCorpus(seedOk ? seed : 14)) {
         if (!only.match(page.name).hasMatch()) {

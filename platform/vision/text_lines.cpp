@@ -872,19 +872,17 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
 // the bubble's own colour against the page around it, so it may stand out a little more than
 // noise, but its ink is the background of the text. Fills and what is as tall as the type stay:
 // a pale highlight's edge is as faint, and holds text.
-void dropFaintPieces(const QImage& gray, const std::vector<Component>& parts,
-                     std::vector<size_t>& members, int em) {
-    const int pad = std::max(2, em / 6);
-    std::vector<std::optional<Glyph>> measured(members.size());
+void dropFaintPieces(const std::vector<Component>& parts,
+                     const std::vector<std::optional<Glyph>>& glyphOf, std::vector<size_t>& members,
+                     int em) {
     std::vector<std::pair<int, long long>> contrasts;
     std::vector<std::pair<int, long long>> backgrounds;
-    for (size_t k = 0; k < members.size(); ++k) {
-        const Component& c = parts[members[k]];
-        measured[k] = measureGlyph(gray, c.box, pad);
-        if (measured[k] && c.seed) {
+    for (size_t i : members) {
+        const Component& c = parts[i];
+        if (glyphOf[i] && c.seed) {
             const long long area = static_cast<long long>(c.box.width()) * c.box.height();
-            contrasts.emplace_back(std::abs(measured[k]->background - measured[k]->ink), area);
-            backgrounds.emplace_back(measured[k]->background, area);
+            contrasts.emplace_back(std::abs(glyphOf[i]->background - glyphOf[i]->ink), area);
+            backgrounds.emplace_back(glyphOf[i]->background, area);
         }
     }
     if (contrasts.empty()) {
@@ -892,19 +890,15 @@ void dropFaintPieces(const QImage& gray, const std::vector<Component>& parts,
     }
     const int usual = weightedMedian(std::move(contrasts));
     const int background = weightedMedian(std::move(backgrounds));
-    std::vector<size_t> kept;
-    for (size_t k = 0; k < members.size(); ++k) {
-        const std::optional<Glyph>& glyph = measured[k];
-        if (glyph && parts[members[k]].box.height() < em) {
-            const int own = std::abs(glyph->background - glyph->ink);
-            const bool edge = own * 2 < usual && std::abs(glyph->ink - background) * 4 < usual;
-            if (own * 10 < usual * kFaintPiece || edge) {
-                continue;
-            }
+    std::erase_if(members, [&](size_t i) {
+        const std::optional<Glyph>& glyph = glyphOf[i];
+        if (!glyph || parts[i].box.height() >= em) {
+            return false;
         }
-        kept.push_back(members[k]);
-    }
-    members = std::move(kept);
+        const int own = std::abs(glyph->background - glyph->ink);
+        const bool edge = own * 2 < usual && std::abs(glyph->ink - background) * 4 < usual;
+        return own * 10 < usual * kFaintPiece || edge;
+    });
 }
 
 }  // namespace
@@ -1294,11 +1288,17 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
     std::sort(containers.begin(), containers.end(), smallerArea);
 
     std::vector<TextSegment> segments;
+    // Each part measured against the page right around it, once: a part belongs to one line.
+    std::vector<std::optional<Glyph>> glyphOf(parts.size());
     for (Line& line : lines) {
         const int em = line.em();
         std::sort(line.members.begin(), line.members.end(),
                   [&](size_t a, size_t b) { return parts[a].box.left() < parts[b].box.left(); });
-        dropFaintPieces(page, parts, line.members, em);
+        const int pad = std::max(2, em / 6);
+        for (size_t i : line.members) {
+            glyphOf[i] = measureGlyph(page, parts[i].box, pad);
+        }
+        dropFaintPieces(parts, glyphOf, line.members, em);
         std::vector<std::vector<size_t>> pieces;
         int right = 0;
         for (size_t i : line.members) {
@@ -1396,7 +1396,6 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
         for (const auto& piece : pieces) {
             TextSegment segment;
             segment.em = em;
-            const int pad = std::max(2, em / 6);
             bool hasSeed = false;
             for (size_t i : piece) {
                 hasSeed = hasSeed || parts[i].seed;
@@ -1408,7 +1407,7 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                 if (inside) {
                     continue;
                 }
-                if (auto glyph = measureGlyph(page, parts[i].box, pad)) {
+                if (std::optional<Glyph> glyph = glyphOf[i]) {
                     const std::optional<Glyph> fill = fillWithin(page, *glyph, em);
                     if (fill) {
                         // A badge whose text touches its edge is a fill alone: what is left of
