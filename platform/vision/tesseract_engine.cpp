@@ -2303,6 +2303,20 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
 // an icon, an avatar or a checkbox; a line read unsurely at the top or bottom edge of the picture
 // is one cut in half (a snip or a photograph of part of a screen).
 
+// Whether every piece of a segment is shaped and spaced as an icon is: no wider than kIconWidth
+// ems, at least kIconHeight tall, kIconGap apart.
+bool onlyIcons(const TextSegment& segment) {
+    const double em = std::max(1, segment.em);
+    for (size_t i = 0; i < segment.glyphs.size(); ++i) {
+        const QRect& box = segment.glyphs[i].box;
+        if (box.width() > kIconWidth * em || box.height() < kIconHeight * em ||
+            (i > 0 && box.left() - segment.glyphs[i - 1].box.right() < kIconGap * em)) {
+            return false;
+        }
+    }
+    return !segment.glyphs.empty();
+}
+
 void dropNonText(const EngineSettings& settings, std::vector<PageLine>& lines, int pageHeight) {
     std::optional<bool> sharp;  // measured when first needed
     for (PageLine& line : lines) {
@@ -2362,6 +2376,28 @@ void dropNonText(const EngineSettings& settings, std::vector<PageLine>& lines, i
                         continue;
                     }
                     std::rotate(line.readings.begin(), whole, whole + 1);
+                    continue;
+                }
+            }
+        }
+        // A row of icons standing apart (a toolbar's), or one icon read as several characters:
+        // pieces no wider than an icon with an icon's gap between them, where none of the
+        // characters that can be drawn is.
+        if (characters.size() >= 2 && onlyIcons(line.segment)) {
+            if (!sharp) {
+                sharp = glyphsAreSharp(settings, lines);
+            }
+            if (*sharp) {
+                const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
+                std::optional<double> best;
+                for (const ReadSymbol& symbol : line.readings.front().symbols) {
+                    if (const auto m =
+                            symbolMatch(settings, line.readings.front(), symbol, glyphs)) {
+                        best = std::max(best.value_or(-1), *m);
+                    }
+                }
+                if (best && *best < kIconMatch) {
+                    line.keep = false;
                     continue;
                 }
             }
