@@ -437,6 +437,7 @@ struct PageLine {
     bool settled = false;  // the glyphs plainly show the first model's script
     bool neutral = false;  // settled, but every character read is written alike in both scripts
     bool keep = true;
+    bool loneIcon = false;  // an icon of a column before labels, apart from its own label
     // The crop columns (both included) of what stands at either end and may be an icon: left out
     // when the glyphs measure the type.
     std::vector<std::pair<int, int>> icons;
@@ -878,7 +879,7 @@ bool mostlyLatin(const QString& text) {
     const QString ends = text.trimmed();
     const bool atEnd =
         han == 1 && latin > 0 && (isHanAt(ends, 0) || isHanAt(ends, ends.size() - 1));
-    return (han <= 2 && han * 4 <= latin) || atEnd;
+    return (han <= 2 && han * 4 <= latin) || atEnd || (han == 1 && latin >= 2);
 }
 
 bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageLine>& lines,
@@ -1840,6 +1841,11 @@ struct EndPart {
     bool column = false;    // one of a column of such parts before their labels: a sidebar's icons
 };
 
+// Whether the models read a disclosure arrow as `c`.
+bool isArrow(QChar c) {
+    return QStringLiteral("<>\u2039\u203A\u00AB\u00BB\u3008\u3009").contains(c);
+}
+
 // The picture the working page was made from, to tell colours apart.
 struct Picture {
     const QImage& image;
@@ -1974,6 +1980,11 @@ std::optional<EndPart> endPart(const PageLine& line, bool leading, const Picture
     return EndPart{leading,
                    qRound(((leading ? rest.left() : rest.right()) - line.origin.x()) * line.scale),
                    emoji, true};
+}
+
+// Whether `c` is a digit or a Chinese numeral: what a list's number is read as.
+bool isNumeral(QChar c) {
+    return c.isDigit() || QStringLiteral("一二三四五六七八九十〇").contains(c);
 }
 
 // How well `symbol`, drawn in the script of the model that read it, matches the ink where it
@@ -2135,6 +2146,8 @@ void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& 
     std::optional<double> match;
     double rest = -1;
     bool agree = false;
+    // A disclosure arrow at a row's end, after its value.
+    bool arrow = false;
     for (const Reading& reading : line.readings) {
         ends.push_back(readEnd(settings, line, reading, *part, *glyphs));
         const EndReading& e = ends.back();
@@ -2142,25 +2155,27 @@ void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& 
             match = std::max(match.value_or(-1), *e.match);
         }
         rest = std::max(rest, e.rest);
-        // Both Chinese models read the same ideograph on a Chinese line: a list number in a face
+        arrow = arrow || (!leading && e.text.size() == 1 && isArrow(e.text.front()));
+        // Both Chinese models read the same numeral on a Chinese line: a list number in a face
         // the glyphs are drawn in another way (二、 or （五） in a Song face), not a shape they
-        // guess at. On a line of Latin text they guess alike as often.
+        // guess at. On a line of Latin text they guess alike as often, and at an icon they
+        // agree on other ideographs (全 for a Wi-Fi sign).
         for (size_t i = 0; i + 1 < ends.size(); ++i) {
-            agree = agree || (e.chinese && ends[i].chinese && firstHan(e.text) &&
-                              firstHan(e.text) == firstHan(ends[i].text));
+            agree = agree ||
+                    (e.chinese && ends[i].chinese && firstHan(e.text) &&
+                     isNumeral(*firstHan(e.text)) && firstHan(e.text) == firstHan(ends[i].text));
         }
     }
     // A list's numbers stand in a column as well.
-    static const QString numerals = QStringLiteral("一二三四五六七八九十〇");
     const bool numbered = std::any_of(ends.begin(), ends.end(), [](const EndReading& e) {
-        return std::any_of(e.text.begin(), e.text.end(),
-                           [](QChar c) { return c.isDigit() || numerals.contains(c); });
+        return std::any_of(e.text.begin(), e.text.end(), [](QChar c) { return isNumeral(c); });
     });
+
     // A part none of whose characters could be drawn is left be.
-    if (rest < kPlainGlyphMatch || !match ||
-        *match >=
-            (part->coloured || (part->column && !numbered) ? kColouredIconMatch : kIconMatch) ||
-        agree) {
+    if (!arrow && (rest < kPlainGlyphMatch || !match ||
+                   *match >= (part->coloured || (part->column && !numbered) ? kColouredIconMatch
+                                                                            : kIconMatch) ||
+                   agree)) {
         return;
     }
     for (size_t r = 0; r < line.readings.size(); ++r) {
@@ -2182,11 +2197,14 @@ void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& 
             }
             text = text.mid(positions[end.last]).trimmed();
             // A quote mark the models make of the icon's edge, set against the first glyph: one
-            // that opens a quotation has a closing one after it.
+            // that opens a quotation has a closing one after it. No label starts with a mark
+            // that closes something.
             static const QString marks = QStringLiteral("\u201C\u201D\"'|");
+            static const QString closing = QStringLiteral("\u3002\uFF0C\u3001])\uFF09\u300D\u3011");
             if (end.last + 1 < reading.symbols.size() && !text.isEmpty() &&
-                marks.contains(text.front()) &&
-                text.indexOf(QRegularExpression(QStringLiteral("[\u201C\u201D\"]")), 1) < 0) {
+                (closing.contains(text.front()) ||
+                 (marks.contains(text.front()) &&
+                  text.indexOf(QRegularExpression(QStringLiteral("[\u201C\u201D\"]")), 1) < 0))) {
                 text = text.mid(1).trimmed();
                 ++end.last;
             }
@@ -2221,6 +2239,28 @@ void markColumns(const std::vector<PageLine>& lines,
     }
 }
 
+// An icon of such a column that stands far enough from its label to be a line of its own: one
+// piece of an icon's size in line with the column's icons. Icons are drawn in the middle of
+// boxes of one size, and a narrow one starts further in.
+void markLoneIcons(std::vector<PageLine>& lines,
+                   const std::vector<std::array<std::optional<EndPart>, 2>>& ends) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        PageLine& line = lines[i];
+        const QRect& box = line.segment.box;
+        const double em = line.segment.em;
+        if (ends[i][0] || ends[i][1] || line.segment.glyphs.size() != 1 ||
+            box.width() > kIconWidth * em) {
+            continue;
+        }
+        const double reach = std::max(2.0, em * kColumnAlign);
+        const auto inLine = std::count_if(ends.begin(), ends.end(), [&](const auto& e) {
+            return e[0] && e[0]->column &&
+                   std::abs(e[0]->box.center().x() - box.center().x()) <= reach;
+        });
+        line.loneIcon = static_cast<size_t>(inLine) + 1 >= kColumnRows;
+    }
+}
+
 void rankReadings(const EngineSettings& settings, const Picture& picture,
                   std::vector<PageLine>& lines) {
     // What may be an icon at either end of each line, found first: its ink, often taller than the
@@ -2237,6 +2277,7 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
         }
     }
     markColumns(lines, ends);
+    markLoneIcons(lines, ends);
     std::optional<bool> sharp;  // measured when first needed
     for (PageLine& line : lines) {
         auto& readings = line.readings;
@@ -2265,6 +2306,7 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
             preferLatinSpacing(settings, readings);
         }
         std::optional<LineGlyphs> glyphs;
+
         for (const auto& part : ends[static_cast<size_t>(&line - lines.data())]) {
             dropIconAtEnd(settings, lines, line, part, sharp, glyphs);
         }
@@ -2339,9 +2381,15 @@ void dropNonText(const EngineSettings& settings, std::vector<PageLine>& lines, i
             line.keep = false;
             continue;
         }
+        // What is read in a column's icon is a shape like it ($, or Q for a magnifier), unless it
+        // is a list's number.
+        if (line.loneIcon && characters.size() <= 2 &&
+            std::none_of(best.string.begin(), best.string.end(), isNumeral)) {
+            line.keep = false;
+            continue;
+        }
         // A disclosure arrow at the end of a row.
-        if (characters.size() == 1 && QStringLiteral("<>\u2039\u203A\u00AB\u00BB\u3008\u3009")
-                                          .contains(QChar(characters.front()))) {
+        if (characters.size() == 1 && isArrow(QChar(characters.front()))) {
             line.keep = false;
             continue;
         }

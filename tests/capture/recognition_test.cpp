@@ -819,6 +819,37 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                     {QString(QChar(0xE050)), {300, 60}, 18, QColor(0x9a, 0x9a, 0x9e), icons},
                     {utf8("20:15"), {380, 63}, 12, QColor(0x9a, 0x9a, 0x9e), latin}}),
          {utf8("习惯打卡"), utf8("预约下周的体检 20:15")}},
+        {"a settings list's blue icons, which both models read as one ideograph or as a mark "
+         "that closes something, and the disclosure arrows after its values",
+         [&] {
+             const QColor blue(0x3b, 0x82, 0xf6);
+             const QColor row(0x2a, 0x2c, 0x31);
+             const QColor value(0x9a, 0x9c, 0xa3);
+             const std::array<char16_t, 4> glyphs = {0xE63E, 0xE88A, 0xE90F, 0xE878};
+             const std::array<const char*, 4> labels = {"第一季度總結", "預計送達時間", "深色模式",
+                                                        "帳戶與安全"};
+             const std::array<const char*, 4> values = {"72%", "14:05", "圖片發給", "12:50"};
+             std::vector<Piece> pieces;
+             for (size_t i = 0; i < 4; ++i) {
+                 const qreal top = 8 + 46.0 * static_cast<qreal>(i);
+                 pieces.push_back(
+                     {{}, {}, 0, {}, {}, QRectF(8, top, 464, 42), row, false, false, 4});
+                 pieces.push_back({QString(QChar(glyphs[i])), {22, top + 10}, 22, blue, icons});
+                 pieces.push_back({utf8(labels[i]),
+                                   {60, top + 12},
+                                   16,
+                                   QColor(0xf2, 0xf2, 0xf2),
+                                   tc,
+                                   {},
+                                   {},
+                                   true});
+                 pieces.push_back({utf8(values[i]), {370, top + 13}, 14, value, tc});
+                 pieces.push_back({QString(QChar(0xE5CC)), {444, top + 12}, 18, value, icons});
+             }
+             return drawScene({480, 196}, QColor(0x1c, 0x1d, 0x21), pieces);
+         }(),
+         {utf8("第一季度總結 72%"), utf8("預計送達時間 14:05"), utf8("深色模式 圖片發給"),
+          utf8("帳戶與安全 12:50")}},
         {"list numbers in a Song face stand apart from their text, and are kept",
          drawScene({460, 96}, Qt::white,
                    {{utf8("四、项目进度比预期快了两天"), {16, 12}, 18, ink, serif},
