@@ -1712,6 +1712,8 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
         {U'\u4F34', U'\u5098'},  // 伴 → 傘
         {U'\u5BA2', U'\u989D'},  // 客 → 额
         {U'\u5BA2', U'\u984D'},  // 客 → 額
+        {U'\u658C', U'\u8BD5'},  // 斌 → 试
+        {U'\u658C', U'\u8A66'},  // 斌 → 試
         // Signs: a corner bracket gains a second arm, the yen sign turns into the ideograph it
         // resembles. Small signs (a comma against a semicolon, O against @) match too loosely
         // to be told apart this way.

@@ -1025,12 +1025,35 @@ TEST(TextRecognitionTest, ALineIsReadAgainWhereACharacterLooksMoreLikeItsOtherSc
 }
 
 TEST(TextRecognitionTest, ACharacterReadAsItsLookAlikeIsTheOneItsGlyphShows) {
-    // 10-pixel Traditional type, where the model reads 傘 as 伴: the glyph of 傘 matches far
-    // better.
-    const auto block = runTextRecognition(
-        QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/small-traditional-umbrella.png")));
-    ASSERT_TRUE(block.has_value());
-    EXPECT_TRUE(block->contains(utf8("別忘了帶傘"))) << block->toStdString();
+    const QColor ink(0x1d, 0x1d, 0x1f);
+    struct Case {
+        const char* name;
+        QImage image;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        // 10-pixel Traditional type, where the model reads 傘 as 伴: the glyph of 傘 matches far
+        // better.
+        {"small Traditional type",
+         QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/small-traditional-umbrella.png")),
+         "別忘了帶傘"},
+        // 试 read as 斌 in list rows and chat lines at 14 to 16 pixels.
+        {"a row on a light list",
+         drawScene({300, 40}, Qt::white, {{utf8("网络连接失败请重试"), {40, 10}, 15, ink}}),
+         "网络连接失败请重试"},
+        {"a chat line on a dark bubble",
+         drawScene({460, 44}, QColor(0x2c, 0x2c, 0x2e),
+                   {{utf8("我已经到楼下了；网络连接失败请重试"),
+                     {14, 12},
+                     16,
+                     QColor(0xf2, 0xf2, 0xf7)}}),
+         "网络连接失败请重试"},
+    };
+    for (const Case& c : cases) {
+        const auto block = runTextRecognition(c.image);
+        ASSERT_TRUE(block.has_value()) << c.name;
+        EXPECT_TRUE(block->contains(utf8(c.expected))) << c.name << ": " << block->toStdString();
+    }
 }
 
 TEST(TextRecognitionTest, EmptySpaceAndShapesGiveNothing) {
