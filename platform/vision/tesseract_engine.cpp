@@ -54,6 +54,10 @@ constexpr double kPlainGlyphMatch = 0.6;
 // The height of a line's tall glyphs, in pixels, at which the models read best.
 constexpr double kReadingEm = 30.0;
 
+// How much unread ink before a line's first character read shows that its list number was
+// passed over, in ems: more than the margin and a glyph's side bearing.
+constexpr double kUnreadNumber = 0.6;
+
 // A line whose glyphs favour one Chinese script by this much per differing character decides
 // for itself; below it, the page's evidence decides.
 constexpr double kClearScriptMargin = 0.08;
@@ -143,6 +147,11 @@ GlyphFont fontOf(const QString& model) {
         return {QStringLiteral("Noto Sans CJK TC"), QStringLiteral("zh-tw")};
     }
     return {QStringLiteral("Noto Sans"), QStringLiteral("en")};
+}
+
+// Whether `c` is a digit or a Chinese numeral: what a list's number is read as.
+bool isNumeral(QChar c) {
+    return c.isDigit() || QStringLiteral("一二三四五六七八九十〇").contains(c);
 }
 
 bool isHanAt(const QString& text, qsizetype at) {
@@ -552,6 +561,36 @@ Reading readPix(TessBaseAPI* api, Pix* pix, int border, tesseract::PageSegMode m
     return reading;
 }
 
+// A list's number in a line read as one (四、 before its item) is now and then left out, and the
+// reading starts at its enumeration comma with the number's ink unread before it. Read as a raw
+// line, without the layout analysis that passes over it, the number is there.
+void keepListNumber(TessBaseAPI* api, Pix* pix, const PageLine& line, Reading& reading,
+                    Clock::time_point deadline) {
+    const QString text = reading.text.string.trimmed();
+    if (reading.symbols.empty() || !text.startsWith(QChar(0x3001))) {
+        return;
+    }
+    const double ink = (line.segment.box.left() - line.origin.x()) * line.scale;
+    if (reading.symbols.front().box.left() - ink < kUnreadNumber * line.segment.em * line.scale) {
+        return;
+    }
+    const Reading raw = readPix(api, pix, 0, tesseract::PSM_RAW_LINE, deadline);
+    const auto comma = std::find_if(raw.symbols.begin(), raw.symbols.end(),
+                                    [](const ReadSymbol& s) { return s.character == 0x3001; });
+    if (comma == raw.symbols.begin() || comma == raw.symbols.end() ||
+        !std::all_of(raw.symbols.begin(), comma, [](const ReadSymbol& s) {
+            return s.character < 0x10000 && isNumeral(QChar(static_cast<char16_t>(s.character)));
+        })) {
+        return;
+    }
+    QString number;
+    for (auto s = raw.symbols.begin(); s != comma; ++s) {
+        number += QChar(static_cast<char16_t>(s->character));
+    }
+    reading.text.string = number + text;
+    reading.symbols.insert(reading.symbols.begin(), raw.symbols.begin(), comma);
+}
+
 // Now and then the engine finds no line at all in a crop that plainly holds one: at that one
 // size, where a wider margin is enough for it to find the line, or because blur has run the
 // strokes together into shapes its layout analysis takes for no text. A crop as long as a few
@@ -565,6 +604,7 @@ Reading readLine(TessBaseAPI* api, const PageLine& line, Clock::time_point deadl
     if (line.segment.box.width() < 3 * line.segment.em) {
         return reading;
     }
+    keepListNumber(api, pix.get(), line, reading, deadline);
     if (reading.text.string.isEmpty()) {
         const int border = std::max(4, crop.height() / 10);
         PixPtr bordered(pixAddBorder(pix.get(), border, 255));
@@ -1982,11 +2022,6 @@ std::optional<EndPart> endPart(const PageLine& line, bool leading, const Picture
     return EndPart{leading,
                    qRound(((leading ? rest.left() : rest.right()) - line.origin.x()) * line.scale),
                    emoji, true};
-}
-
-// Whether `c` is a digit or a Chinese numeral: what a list's number is read as.
-bool isNumeral(QChar c) {
-    return c.isDigit() || QStringLiteral("一二三四五六七八九十〇").contains(c);
 }
 
 // How well `symbol`, drawn in the script of the model that read it, matches the ink where it
