@@ -2185,6 +2185,10 @@ void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& 
     bool agree = false;
     // A disclosure arrow at a row's end, after its value.
     bool arrow = false;
+    // An emoji read as signs alone (》。 for a runner): no text is drawn in colours the rest of
+    // the line lacks.
+    bool signs = part->coloured;
+    bool read = false;
     for (const Reading& reading : line.readings) {
         ends.push_back(readEnd(settings, line, reading, *part, *glyphs));
         const EndReading& e = ends.back();
@@ -2193,6 +2197,9 @@ void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& 
         }
         rest = std::max(rest, e.rest);
         arrow = arrow || (!leading && e.text.size() == 1 && isArrow(e.text.front()));
+        read = read || !e.text.isEmpty();
+        signs = signs && std::none_of(e.text.begin(), e.text.end(),
+                                      [](QChar c) { return c.isLetterOrNumber(); });
         // Both Chinese models read the same numeral on a Chinese line: a list number in a face
         // the glyphs are drawn in another way (二、 or （五） in a Song face), not a shape they
         // guess at. On a line of Latin text they guess alike as often, and at an icon they
@@ -2209,10 +2216,11 @@ void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& 
     });
 
     // A part none of whose characters could be drawn is left be.
-    if (!arrow && (rest < kPlainGlyphMatch || !match ||
-                   *match >= (part->coloured || (part->column && !numbered) ? kColouredIconMatch
-                                                                            : kIconMatch) ||
-                   agree)) {
+    if (!arrow && !(signs && read) &&
+        (rest < kPlainGlyphMatch || !match ||
+         *match >=
+             (part->coloured || (part->column && !numbered) ? kColouredIconMatch : kIconMatch) ||
+         agree)) {
         return;
     }
     for (size_t r = 0; r < line.readings.size(); ++r) {

@@ -911,6 +911,16 @@ TEST(TextRecognitionTest, ACountIsReadWithoutTheIdeographAModelSeesBesideIt) {
     EXPECT_EQ(withoutSpaces(*row), utf8("今日任務3"));
 }
 
+TEST(TextRecognitionTest, AnEmojiReadAsSignsAloneIsNoText) {
+    // A list row with a runner before its title: the models read the emoji as 》。, which no
+    // glyph matches or fails to match, and it stood before the title.
+    const auto block =
+        runTextRecognition(QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/emoji-runner-row.png")));
+    ASSERT_TRUE(block.has_value());
+    EXPECT_EQ(withoutSpaces(*block),
+              withoutSpaces(QStringLiteral("[OCR] ") + utf8("记得给妈妈打电话")));
+}
+
 TEST(TextRecognitionTest, OnAPhotographStrokesTooFaintToBeGlyphsAreKept) {
     // Small grey values in a photographed list: blur and grain break their strokes into pieces,
     // and the faint parts between were left out of what the models read (v7.19.4 as w7.19.4,
