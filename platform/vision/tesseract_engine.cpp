@@ -2212,9 +2212,8 @@ void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& 
     }
     // A list's numbers stand in a column as well.
     const bool numbered = std::any_of(ends.begin(), ends.end(), [](const EndReading& e) {
-        return std::any_of(e.text.begin(), e.text.end(), [](QChar c) { return isNumeral(c); });
+        return std::any_of(e.text.begin(), e.text.end(), isNumeral);
     });
-
     // A part none of whose characters could be drawn is left be.
     if (!arrow && !(signs && read) &&
         (rest < kPlainGlyphMatch || !match ||
@@ -2351,7 +2350,6 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
             preferLatinSpacing(settings, readings);
         }
         std::optional<LineGlyphs> glyphs;
-
         for (const auto& part : ends[static_cast<size_t>(&line - lines.data())]) {
             dropIconAtEnd(settings, lines, line, part, sharp, glyphs);
         }
@@ -2482,14 +2480,14 @@ void dropNonText(const EngineSettings& settings, std::vector<PageLine>& lines, i
             }
             if (*sharp) {
                 const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
-                std::optional<double> best;
+                std::optional<double> closest;
                 for (const ReadSymbol& symbol : line.readings.front().symbols) {
                     if (const auto m =
                             symbolMatch(settings, line.readings.front(), symbol, glyphs)) {
-                        best = std::max(best.value_or(-1), *m);
+                        closest = std::max(closest.value_or(-1), *m);
                     }
                 }
-                if (best && *best < kIconMatch) {
+                if (closest && *closest < kIconMatch) {
                     line.keep = false;
                     continue;
                 }
