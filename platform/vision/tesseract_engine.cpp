@@ -2472,22 +2472,24 @@ void dropNonText(const EngineSettings& settings, std::vector<PageLine>& lines, i
             }
         }
         // A row of icons standing apart (a toolbar's), or one icon read as several characters:
-        // pieces no wider than an icon with an icon's gap between them, where none of the
-        // characters that can be drawn is.
+        // pieces no wider than an icon with an icon's gap between them, where most of the
+        // characters that can be drawn are not (a ring icon matches 〇 well).
         if (characters.size() >= 2 && onlyIcons(line.segment)) {
             if (!sharp) {
                 sharp = glyphsAreSharp(settings, lines);
             }
             if (*sharp) {
                 const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
-                std::optional<double> closest;
+                int measured = 0;
+                int drawn = 0;
                 for (const ReadSymbol& symbol : line.readings.front().symbols) {
                     if (const auto m =
                             symbolMatch(settings, line.readings.front(), symbol, glyphs)) {
-                        closest = std::max(closest.value_or(-1), *m);
+                        ++measured;
+                        drawn += *m >= kIconMatch ? 1 : 0;
                     }
                 }
-                if (closest && *closest < kIconMatch) {
+                if (measured > 0 && 2 * drawn < measured) {
                     line.keep = false;
                     continue;
                 }

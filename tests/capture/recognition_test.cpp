@@ -819,6 +819,13 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                     {QString(QChar(0xE050)), {300, 60}, 18, QColor(0x9a, 0x9a, 0x9e), icons},
                     {utf8("20:15"), {380, 63}, 12, QColor(0x9a, 0x9a, 0x9e), latin}}),
          {utf8("习惯打卡"), utf8("预约下周的体检 20:15")}},
+        {"a toolbar whose clock the models read as a ring among the other icons' characters",
+         drawScene({300, 48}, QColor(0x2b, 0x2b, 0x2e),
+                   {{QString(QChar(0xE1DB)), {14, 14}, 20, QColor(0x9a, 0x9a, 0x9e), icons},
+                    {QString(QChar(0xE410)), {48, 14}, 20, QColor(0x9a, 0x9a, 0x9e), icons},
+                    {QString(QChar(0xE8B5)), {82, 14}, 20, QColor(0x9a, 0x9a, 0x9e), icons},
+                    {utf8("手機號碼"), {140, 16}, 15, Qt::white, tc}}),
+         {utf8("手機號碼")}},
         {"a settings list's blue icons, which both models read as one ideograph or as a mark "
          "that closes something, and the disclosure arrows after its values",
          [&] {
