@@ -906,9 +906,9 @@ bool onlyDashesForHan(const QString& text) {
     return dash;
 }
 
-// Latin text in which a Chinese model saw an ideograph or two (an e-mail address, a version), or
-// one at either end (an icon, a badge's edge read as 了 beside its count): the Latin model reads
-// it too, and the more confident reading wins.
+// Latin text in which a Chinese model saw an ideograph or two (an e-mail address, a version), one
+// among two or more letters or digits (了 in 7了2%), or one at either end (an icon, a badge's edge
+// read as 了 beside its count): the Latin model reads it too, and the more confident reading wins.
 bool mostlyLatin(const QString& text) {
     int han = 0;
     int latin = 0;
@@ -917,9 +917,8 @@ bool mostlyLatin(const QString& text) {
         latin += text[i].unicode() < 0x80 && text[i].isLetterOrNumber();
     }
     const QString ends = text.trimmed();
-    const bool atEnd =
-        han == 1 && latin > 0 && (isHanAt(ends, 0) || isHanAt(ends, ends.size() - 1));
-    return (han <= 2 && han * 4 <= latin) || atEnd || (han == 1 && latin >= 2);
+    const bool atEnd = latin > 0 && (isHanAt(ends, 0) || isHanAt(ends, ends.size() - 1));
+    return (han <= 2 && han * 4 <= latin) || (han == 1 && (latin >= 2 || atEnd));
 }
 
 bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageLine>& lines,
@@ -2404,6 +2403,12 @@ bool onlyIcons(const TextSegment& segment) {
 
 void dropNonText(const EngineSettings& settings, std::vector<PageLine>& lines, int pageHeight) {
     std::optional<bool> sharp;  // measured when first needed
+    const auto pageIsSharp = [&] {
+        if (!sharp) {
+            sharp = glyphsAreSharp(settings, lines);
+        }
+        return *sharp;
+    };
     for (PageLine& line : lines) {
         if (line.readings.empty() || line.readings.front().text.string.isEmpty()) {
             line.keep = false;
@@ -2440,10 +2445,7 @@ void dropNonText(const EngineSettings& settings, std::vector<PageLine>& lines, i
         // character whose shape is nothing like it.
         if (const Reading& reading = line.readings.front();
             characters.size() == 1 && reading.symbols.size() == 1) {
-            if (!sharp) {
-                sharp = glyphsAreSharp(settings, lines);
-            }
-            if (*sharp) {
+            if (pageIsSharp()) {
                 const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
                 const auto match = symbolMatch(settings, reading, reading.symbols.front(), glyphs);
                 if (match && *match < kIconMatch) {
@@ -2475,10 +2477,7 @@ void dropNonText(const EngineSettings& settings, std::vector<PageLine>& lines, i
         // pieces no wider than an icon with an icon's gap between them, where most of the
         // characters that can be drawn are not (a ring icon matches 〇 well).
         if (characters.size() >= 2 && onlyIcons(line.segment)) {
-            if (!sharp) {
-                sharp = glyphsAreSharp(settings, lines);
-            }
-            if (*sharp) {
+            if (pageIsSharp()) {
                 const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
                 int measured = 0;
                 int drawn = 0;
