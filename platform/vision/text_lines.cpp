@@ -20,6 +20,8 @@ constexpr int kMinimumContrast = 24;
 // The least difference between a filled shape and the page around it: a light grey badge or a
 // pale selection on a white page.
 constexpr int kFillContrast = 12;
+// The runs along the top of a component tried as the top of a fill in it, after the longest.
+constexpr size_t kFillTries = 3;
 
 // Beyond this difference a solid region is ink: the thick strokes of a large glyph, black on
 // white or white on black. Coloured badges, bubbles and highlights stay well inside it.
@@ -722,9 +724,12 @@ std::optional<Glyph> roundFill(const QImage& gray, const Glyph& glyph) {
 // against the page. On the fill the polarity is the fill's own (dark text on a pale highlight
 // in a dark page), so its inside is measured against the fill. A fill is an even band of one
 // grey across its top, at least as wide as the component is tall, with even sides and an even
-// band at its bottom; most of its inside is that grey, and something on it is not.
+// band at its bottom; most of its inside is that grey, and something on it is not. A highlight
+// over a single character is about as wide as it is tall, as is the frame of 口 or 田 in a bold
+// glyph; its grey is not the ink of the glyphs beside it, a frame's is.
 std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) {
     const QRect& b = glyph.box;
+    const int shortest = b.height() * 3 / 5;  // the narrowest fill looked for
     if (b.height() < 2 * kMinimumGlyphHeight || b.width() < b.height()) {
         return roundFill(gray, glyph);
     }
@@ -762,7 +767,7 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
     for (int y = b.top(); y <= b.top() + b.height() / 3; ++y) {
         const auto [from, to] = longestRun(y, b.left(), b.right(), offPage);
         Run longest{y, from, to, 0};
-        if (longest.right - longest.left + 1 >= b.height()) {
+        if (longest.right - longest.left + 1 >= shortest) {
             values.clear();
             for (int x = longest.left; x <= longest.right; ++x) {
                 values.push_back(static_cast<uchar>(level(x, y)));
@@ -787,83 +792,129 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
             best = &r;
         }
     }
-    const int bestRow = best->y;
-    const int fill = best->grey;
-    if (std::abs(fill - glyph.background) < kFillContrast) {
-        return roundFill(gray, glyph);
-    }
-    const int tolerance = std::max(kFillContrast, std::abs(fill - glyph.background) / 4);
-    const auto even = [&](int x, int y) { return std::abs(level(x, y) - fill) <= tolerance; };
-    // The part of the run at the fill's grey: a stroke of a glyph beside it may touch its end.
-    auto [left, right] = longestRun(bestRow, best->left, best->right, even);
-    if (right - left + 1 < b.height()) {
-        return roundFill(gray, glyph);
-    }
-    const auto evenRow = [&](int y) {
-        int n = 0;
-        for (int x = left; x <= right; ++x) {
-            n += even(x, y);
+    // The fill that the run `start` is the top of, if it is one.
+    const auto fillFrom = [&](const Run& start) {
+        const int row = start.y;
+        const int fill = start.grey;
+        if (std::abs(fill - glyph.background) < kFillContrast) {
+            return std::optional<Glyph>();
         }
-        return n * 10 >= (right - left + 1) * 9;
+        const int tolerance = std::max(kFillContrast, std::abs(fill - glyph.background) / 4);
+        const auto even = [&](int x, int y) { return std::abs(level(x, y) - fill) <= tolerance; };
+        // The part of the run at the fill's grey: a stroke of a glyph beside it may touch its end.
+        auto [left, right] = longestRun(row, start.left, start.right, even);
+        if (right - left + 1 < shortest) {
+            return std::optional<Glyph>();
+        }
+        const auto evenRow = [&](int y) {
+            int n = 0;
+            for (int x = left; x <= right; ++x) {
+                n += even(x, y);
+            }
+            return n * 10 >= (right - left + 1) * 9;
+        };
+        int top = row;
+        while (top > b.top() && evenRow(top - 1)) {
+            --top;
+        }
+        // The band of even rows at the top: its widest rows are below the rounded corners.
+        int band = row;
+        while (band < b.bottom() && evenRow(band + 1)) {
+            ++band;
+        }
+        const int centre = (left + right) / 2;
+        for (int y = top; y <= band; ++y) {
+            if (!even(centre, y)) {
+                continue;
+            }
+            int l = centre, r = centre;
+            while (l > b.left() && even(l - 1, y)) {
+                --l;
+            }
+            while (r < b.right() && even(r + 1, y)) {
+                ++r;
+            }
+            left = std::min(left, l);
+            right = std::max(right, r);
+        }
+        // Down the sides to the last even row; text on the fill may touch its sides here and there.
+        int bottom = band;
+        int rows = 0, sides = 0;
+        for (int y = band + 1; y <= b.bottom(); ++y) {
+            ++rows;
+            sides += even(left, y) && even(right, y);
+            if (evenRow(y) && sides * 4 >= rows * 3) {
+                bottom = y;
+            }
+        }
+        while (bottom < b.bottom() && evenRow(bottom + 1)) {
+            ++bottom;
+        }
+        const QRect box(QPoint(left, top), QPoint(right, bottom));
+        // A highlight is as tall as the line's text, or taller, and wider than a glyph: the frame
+        // of 口 or 田 in a bold glyph is part of a glyph, that of 四 not much wider than tall.
+        if (box.height() < 2 * kMinimumGlyphHeight || box.height() * 10 < em * 7 ||
+            box.width() < shortest || box.height() * 2 < b.height() ||
+            bottom - band < box.height() / 2) {
+            return std::optional<Glyph>();
+        }
+        // One as narrow is a highlight only where it stands out above and below the glyphs beside
+        // it: a frame is no taller than they are.
+        if (box.width() * 2 < box.height() * 3) {
+            int above = b.bottom(), below = b.top();
+            for (int y = b.top(); y <= b.bottom(); ++y) {
+                for (int x = b.left(); x <= b.right(); ++x) {
+                    if ((x < box.left() || x > box.right()) && offPage(x, y)) {
+                        above = std::min(above, y);
+                        below = std::max(below, y);
+                    }
+                }
+            }
+            // Type sits a little low or high in the line a highlight covers.
+            const int over = above - box.top();
+            const int under = box.bottom() - below;
+            if (below < above || over < 1 || under < 1 ||
+                over + under < 2 * std::max(2, box.height() / 10)) {
+                return std::optional<Glyph>();
+            }
+        }
+        const QRect inside = box.adjusted(1, 1, -1, -1);
+        long area = 0;
+        OnFill on(fill);
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                ++area;
+                on.add(level(x, y), even(x, y));
+            }
+        }
+        if (on.filled * 2 < area || static_cast<long>(on.content.size()) * 20 < area) {
+            return std::optional<Glyph>();
+        }
+        return std::optional<Glyph>(on.glyph(box, false));
     };
-    int top = bestRow;
-    while (top > b.top() && evenRow(top - 1)) {
-        --top;
+    if (auto fill = fillFrom(*best)) {
+        return fill;
     }
-    // The band of even rows at the top: its widest rows are below the rounded corners.
-    int band = bestRow;
-    while (band < b.bottom() && evenRow(band + 1)) {
-        ++band;
-    }
-    const int centre = (left + right) / 2;
-    for (int y = top; y <= band; ++y) {
-        if (!even(centre, y)) {
-            continue;
-        }
-        int l = centre, r = centre;
-        while (l > b.left() && even(l - 1, y)) {
-            --l;
-        }
-        while (r < b.right() && even(r + 1, y)) {
-            ++r;
-        }
-        left = std::min(left, l);
-        right = std::max(right, r);
-    }
-    // Down the sides to the last even row; text on the fill may touch its sides here and there.
-    int bottom = band;
-    int rows = 0, sides = 0;
-    for (int y = band + 1; y <= b.bottom(); ++y) {
-        ++rows;
-        sides += even(left, y) && even(right, y);
-        if (evenRow(y) && sides * 4 >= rows * 3) {
-            bottom = y;
+    // A highlight over one character is shorter than the top stroke of a word beside it: the
+    // other runs, longest first, each span once.
+    std::vector<const Run*> others;
+    for (const Run& r : runs) {
+        const bool seen = (r.left == best->left && r.right == best->right) ||
+                          std::any_of(others.begin(), others.end(), [&](const Run* o) {
+                              return o->left == r.left && o->right == r.right;
+                          });
+        if (!seen) {
+            others.push_back(&r);
         }
     }
-    while (bottom < b.bottom() && evenRow(bottom + 1)) {
-        ++bottom;
-    }
-    const QRect box(QPoint(left, top), QPoint(right, bottom));
-    // A highlight is as tall as the line's text, or taller, and wider than a glyph: the frame
-    // of 口 or 田 in a bold glyph is part of a glyph, that of 四 not much wider than tall.
-    if (box.height() < 2 * kMinimumGlyphHeight || box.height() * 10 < em * 7 ||
-        box.width() * 2 < box.height() * 3 || box.height() * 2 < b.height() ||
-        bottom - band < box.height() / 2) {
-        return roundFill(gray, glyph);
-    }
-    const QRect inside = box.adjusted(1, 1, -1, -1);
-    long area = 0;
-    OnFill on(fill);
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            ++area;
-            on.add(level(x, y), even(x, y));
+    std::stable_sort(others.begin(), others.end(),
+                     [&](const Run* a, const Run* c) { return length(*a) > length(*c); });
+    for (size_t i = 0; i < std::min(others.size(), kFillTries); ++i) {
+        if (auto fill = fillFrom(*others[i])) {
+            return fill;
         }
     }
-    if (on.filled * 2 < area || static_cast<long>(on.content.size()) * 20 < area) {
-        return roundFill(gray, glyph);
-    }
-    return on.glyph(box, false);
+    return roundFill(gray, glyph);
 }
 
 // The pieces of a bubble's edge that blur has broken on a photographed screen, and specks of

@@ -481,6 +481,24 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
               {utf8("週五"), {56, 60}, 18, ink, tc},
               {utf8("之前提交報告"), {92, 60}, 18, QColor(0xe5, 0xe5, 0xea), tc}}),
          {utf8("数据分析报告已经更新 12"), utf8("請在週五之前提交報告")}},
+        {"a highlight over a single character, about as wide as it is tall; a digit on a round "
+         "badge of its own colour",
+         drawScene(
+             {420, 100}, QColor(0x1c, 0x1c, 0x1e),
+             {{utf8("会议"), {20, 14}, 16, QColor(0xe5, 0xe5, 0xea)},
+              {{}, {}, 0, {}, {}, {50, 15, 20, 23}, QColor(0xb4, 0xd5, 0xfe), false, false, 3},
+              {utf8("纪"), {52, 14}, 16, ink},
+              {utf8("要已经整理好了"), {68, 14}, 16, QColor(0xe5, 0xe5, 0xea)},
+              {utf8("準備季度預算"), {20, 62}, 16, QColor(0xe5, 0xe5, 0xea), tc, {}, {}, true},
+              {utf8("7"),
+               {367, 65},
+               12,
+               Qt::white,
+               latin,
+               {360, 62, 22, 22},
+               QColor(0x1e, 0x7e, 0x34),
+               true}}),
+         {utf8("会议纪要已经整理好了"), utf8("準備季度預算 7")}},
         {"dots: the drops of 氵 in large type are no bullet; a tiny separator is one; a comma set "
          "halfway up stays a comma",
          drawScene({520, 160}, Qt::white,
@@ -871,6 +889,7 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
          {utf8("四、项目进度比预期快了两天"), utf8("（五）记得给妈妈打电话")}},
     };
     for (const SceneCase& c : cases) {
+        c.image.save(QStringLiteral("/tmp/scene_%1.png").arg(&c - cases.data()));
         const auto block = runTextRecognition(c.image);
         ASSERT_TRUE(block.has_value()) << c.name;
         EXPECT_EQ(withoutSpaces(*block),
