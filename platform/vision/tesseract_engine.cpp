@@ -107,6 +107,9 @@ constexpr float kCutLineConfidence = 0.5F;
 constexpr double kIconGap = 0.5;
 constexpr double kIconWidth = 1.6;
 constexpr double kIconHeight = 0.7;
+// A wider part at the start of a line (a laptop before Latin type, whose em is the height of its
+// capitals) is an icon only in line with a column of icons.
+constexpr double kWideIconWidth = 2.2;
 constexpr double kIconMatch = 0.5;
 // Colour that the label lacks says as much: such a part is an icon unless what is read in its
 // place matches it as well as characters read rightly mostly do.
@@ -1930,7 +1933,7 @@ std::vector<QRect> glyphsFromEnd(const PageLine& line, bool leading) {
 
 // The end part made of the first `count` of `boxes`, if it has the size of an icon.
 std::optional<EndPart> partOf(const PageLine& line, bool leading, const std::vector<QRect>& boxes,
-                              size_t count) {
+                              size_t count, double widest) {
     if (count == 0 || count >= boxes.size()) {
         return std::nullopt;
     }
@@ -1939,7 +1942,7 @@ std::optional<EndPart> partOf(const PageLine& line, bool leading, const std::vec
         box = box.united(boxes[i]);
     }
     const double em = line.segment.em;
-    if (box.width() > kIconWidth * em || box.height() < kIconHeight * em) {
+    if (box.width() > widest * em || box.height() < kIconHeight * em) {
         return std::nullopt;
     }
     int edge = leading ? INT_MAX : INT_MIN;
@@ -1951,7 +1954,8 @@ std::optional<EndPart> partOf(const PageLine& line, bool leading, const std::vec
 
 // An icon stands apart from its label. An emoji at the end of a message may follow the text as
 // closely as a character does, or touch it, but it is in colours the text does not have.
-std::optional<EndPart> endPart(const PageLine& line, bool leading, const Picture& picture) {
+std::optional<EndPart> endPart(const PageLine& line, bool leading, const Picture& picture,
+                               double widest = kIconWidth) {
     const std::vector<QRect> boxes = glyphsFromEnd(line, leading);
     const double em = line.segment.em;
     if (!boxes.empty()) {
@@ -1963,7 +1967,7 @@ std::optional<EndPart> endPart(const PageLine& line, bool leading, const Picture
             box = box.united(boxes[apart]);
             ++apart;
         }
-        if (auto part = partOf(line, leading, boxes, apart)) {
+        if (auto part = partOf(line, leading, boxes, apart, widest)) {
             QRect rest;
             for (size_t i = apart; i < boxes.size(); ++i) {
                 rest = rest.united(boxes[i]);
@@ -1980,7 +1984,7 @@ std::optional<EndPart> endPart(const PageLine& line, bool leading, const Picture
         for (size_t i = coloured; i < boxes.size(); ++i) {
             rest = rest.united(boxes[i]);
         }
-        auto part = partOf(line, leading, boxes, coloured);
+        auto part = partOf(line, leading, boxes, coloured, widest);
         if (part && colouredShare(picture, rest) < kTextColour) {
             part->coloured = true;
             return part;
@@ -2013,7 +2017,7 @@ std::optional<EndPart> endPart(const PageLine& line, bool leading, const Picture
         QRect(QPoint(std::min(start, x), band.top()), QPoint(std::max(start, x), band.bottom()));
     const QRect rest = leading ? QRect(QPoint(x + 1, band.top()), band.bottomRight())
                                : QRect(band.topLeft(), QPoint(x - 1, band.bottom()));
-    if (emoji.width() < kEmojiWidth * em || emoji.width() > kIconWidth * em || rest.width() < em ||
+    if (emoji.width() < kEmojiWidth * em || emoji.width() > widest * em || rest.width() < em ||
         colouredShare(picture, emoji) < kEmojiColour ||
         colouredShare(picture, rest) >= kTextColour) {
         return std::nullopt;
@@ -2282,6 +2286,35 @@ void markColumns(const std::vector<PageLine>& lines,
     }
 }
 
+// An icon of such a column too wide for an icon alone (a laptop before Latin type): a part at
+// the start of a line no wider than kWideIconWidth whose middle lines up with the column's icons.
+// Icons are drawn in the middle of boxes of one size.
+void markWideIcons(std::vector<PageLine>& lines, const Picture& picture,
+                   std::vector<std::array<std::optional<EndPart>, 2>>& ends) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        PageLine& line = lines[i];
+        if (ends[i][0]) {
+            continue;
+        }
+        std::optional<EndPart> part = endPart(line, true, picture, kWideIconWidth);
+        if (!part) {
+            continue;
+        }
+        const double reach = std::max(2.0, line.segment.em * kColumnAlign);
+        const auto inLine = std::count_if(ends.begin(), ends.end(), [&](const auto& e) {
+            return e[0] && e[0]->column &&
+                   std::abs(e[0]->box.center().x() - part->box.center().x()) <= reach;
+        });
+        if (static_cast<size_t>(inLine) + 1 < kColumnRows) {
+            continue;
+        }
+        part->column = true;
+        line.icons.emplace_back(qFloor((part->box.left() - line.origin.x()) * line.scale),
+                                qCeil((part->box.right() + 1 - line.origin.x()) * line.scale));
+        ends[i][0] = part;
+    }
+}
+
 // An icon of such a column that stands far enough from its label to be a line of its own: one
 // piece of an icon's size in line with the column's icons. Icons are drawn in the middle of
 // boxes of one size, and a narrow one starts further in.
@@ -2320,6 +2353,7 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
         }
     }
     markColumns(lines, ends);
+    markWideIcons(lines, picture, ends);
     markLoneIcons(lines, ends);
     std::optional<bool> sharp;  // measured when first needed
     for (PageLine& line : lines) {

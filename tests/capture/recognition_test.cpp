@@ -875,6 +875,32 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
          }(),
          {utf8("第一季度總結 72%"), utf8("預計送達時間 14:05"), utf8("深色模式 圖片發給"),
           utf8("帳戶與安全 12:50")}},
+        {"a laptop icon in a settings list's column of icons, wider than the capitals of its "
+         "label are tall",
+         [&] {
+             const QColor blue(0x25, 0x63, 0xeb);
+             const std::array<char16_t, 6> glyphs = {0xE8B8, 0xE1A7, 0xE31E,
+                                                     0xE63E, 0xE838, 0xE916};
+             const std::array<const char*, 6> labels = {"深色模式",     "Plan the birthday party",
+                                                        "Team members", "Your download is ready",
+                                                        "帳戶與安全",   "Water the plants"};
+             const std::array<const char*, 6> values = {"On",  "11:15", "v5.17",
+                                                        "72%", "12:50", "09:10"};
+             std::vector<Piece> pieces;
+             for (size_t i = 0; i < glyphs.size(); ++i) {
+                 const qreal top = 8 + 44.0 * static_cast<qreal>(i);
+                 pieces.push_back(
+                     {{}, {}, 0, {}, {}, QRectF(8, top, 424, 40), Qt::white, false, false, 6});
+                 pieces.push_back({QString(QChar(glyphs[i])), {20, top + 8}, 24, blue, icons});
+                 const bool chinese = labels[i][0] & 0x80;
+                 pieces.push_back({utf8(labels[i]), {58, top + 10}, 15, ink, chinese ? tc : latin});
+                 pieces.push_back({utf8(values[i]), {360, top + 12}, 13, grey, latin});
+             }
+             return drawScene({440, 274}, QColor(0xf2, 0xf2, 0xf7), pieces);
+         }(),
+         {utf8("深色模式 On"), utf8("Plan the birthday party 11:15"), utf8("Team members v5.17"),
+          utf8("Your download is ready 72%"), utf8("帳戶與安全 12:50"),
+          utf8("Water the plants 09:10")}},
         {"a list's number the line's reading passes over, its enumeration comma read",
          drawScene({460, 110}, Qt::white,
                    {{utf8("三、藍牙設備"), {20, 10}, 17, ink, tc},
@@ -889,6 +915,7 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
          {utf8("四、项目进度比预期快了两天"), utf8("（五）记得给妈妈打电话")}},
     };
     for (const SceneCase& c : cases) {
+        c.image.save(QStringLiteral("/tmp/scene_%1.png").arg(&c - cases.data()));
         c.image.save(QStringLiteral("/tmp/scene_%1.png").arg(&c - cases.data()));
         const auto block = runTextRecognition(c.image);
         ASSERT_TRUE(block.has_value()) << c.name;
