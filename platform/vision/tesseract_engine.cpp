@@ -2217,9 +2217,13 @@ void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& 
     const bool numbered = std::any_of(ends.begin(), ends.end(), [](const EndReading& e) {
         return std::any_of(e.text.begin(), e.text.end(), isNumeral);
     });
+    // A poor match there says something only where the rest of the line's characters match
+    // their glyphs plainly; where a column of icons or colours the label lacks mark the part,
+    // as well as on a sharp page (small labels match at 0.5 to 0.6).
+    const double plain = part->column || part->coloured ? kSharpGlyphMatch : kPlainGlyphMatch;
     // A part none of whose characters could be drawn is left be.
     if (!arrow && !(signs && read) &&
-        (rest < kPlainGlyphMatch || !match ||
+        (rest < plain || !match ||
          *match >=
              (part->coloured || (part->column && !numbered) ? kColouredIconMatch : kIconMatch) ||
          agree)) {

@@ -370,11 +370,13 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
         {"a misread character breaks the words around it: 圖片, not its near twin 圓片",
          drawScene({200, 32}, Qt::white, {{utf8("圖片發給你了"), {5, 5}, 16, ink, tc}}),
          {utf8("圖片發給你了")}},
-        {"a misread character breaks the words around it: 圖片 as the other model read it, not "
+        {"a misread character breaks the words around it: 圖片 as the other model read "
+         "it, not "
          "圖乒",
          drawScene({360, 60}, Qt::white, {{utf8("圖片發給你了"), {10, 10}, 30, ink, tc}}),
          {utf8("圖片發給你了")}},
-        {"a page of signs in Traditional: an @ the models fold into the capital after it, a "
+        {"a page of signs in Traditional: an @ the models fold into the capital after "
+         "it, a "
          "separator dot read twice",
          QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/symbols-traditional-page.png")),
          {utf8("（數據分析報告已經更新）"), utf8("https://kavro.dev/docs/ai"),
@@ -382,7 +384,8 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
           utf8("時間：19:55；會議紀要已經整理好了。"), utf8("Contact: m.chen@kavro.dev"),
           utf8("配送地址 @Alice & 16:30"), utf8("Review · 13:35 · 已讀"),
           utf8("Wi-Fi · 22:10 · 已讀"), utf8("（語言與地區）"), utf8("AI · 08:50 · 已讀")}},
-        {"a line written alike in both scripts says nothing of the page's script: 已讀 stays",
+        {"a line written alike in both scripts says nothing of the page's script: 已讀 "
+         "stays",
          drawScene({420, 64}, Qt::white,
                    {{utf8("配送地址 @Alice & 16:30"), {6, 6}, 16, ink, tc},
                     {utf8("Review · 13:35 · 已讀"), {6, 32}, 16, ink, tc}}),
@@ -460,7 +463,8 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                    {{{}, {}, 0, {}, {}, {96, 12, 78, 34}, QColor(0xb4, 0xd5, 0xfe)},
                     {utf8("我已經到樓下了 Notion"), {20, 16}, 18, ink, tc}}),
          {utf8("我已經到樓下了 Notion")}},
-        {"selection highlights touching the glyphs beside them on a dark page; a count on a "
+        {"selection highlights touching the glyphs beside them on a dark page; a count "
+         "on a "
          "round grey badge close to its edge",
          drawScene(
              {420, 100}, QColor(0x1c, 0x1c, 0x1e),
@@ -481,7 +485,8 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
               {utf8("週五"), {56, 60}, 18, ink, tc},
               {utf8("之前提交報告"), {92, 60}, 18, QColor(0xe5, 0xe5, 0xea), tc}}),
          {utf8("数据分析报告已经更新 12"), utf8("請在週五之前提交報告")}},
-        {"a highlight over a single character, about as wide as it is tall; a digit on a round "
+        {"a highlight over a single character, about as wide as it is tall; a digit on "
+         "a round "
          "badge of its own colour",
          drawScene(
              {420, 100}, QColor(0x1c, 0x1c, 0x1e),
@@ -499,14 +504,16 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                QColor(0x1e, 0x7e, 0x34),
                true}}),
          {utf8("会议纪要已经整理好了"), utf8("準備季度預算 7")}},
-        {"dots: the drops of 氵 in large type are no bullet; a tiny separator is one; a comma set "
+        {"dots: the drops of 氵 in large type are no bullet; a tiny separator is one; "
+         "a comma set "
          "halfway up stays a comma",
          drawScene({520, 160}, Qt::white,
                    {{utf8("深色模式"), {20, 6}, 56, ink},
                     {utf8("KAVRO 2024 · 2/29"), {20, 96}, 13, ink, latin},
                     {utf8("語言與地區，深色模式。"), {20, 128}, 16, ink, tc}}),
          {utf8("深色模式"), utf8("KAVRO 2024 · 2/29"), utf8("語言與地區，深色模式。")}},
-        {"large bold type: the strokes of 心 under 亡, 十 touching 六, are glyphs, not outlines",
+        {"large bold type: the strokes of 心 under 亡, 十 touching 六, are glyphs, not "
+         "outlines",
          drawScene({620, 230}, Qt::white,
                    {{utf8("别忘了带伞"), {20, 8}, 96, ink, {}, {}, {}, true},
                     {utf8("气温二十六度"), {20, 168}, 38, ink, {}, {}, {}, true}}),
@@ -517,11 +524,13 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
              {{utf8("Backup completed"), {20, 8}, 76, ink, latin},
               {utf8("Dark mode"), {20, 110}, 96, ink, QStringLiteral("Noto Serif"), {}, {}, true}}),
          {utf8("Backup completed"), utf8("Dark mode")}},
-        {"the two Chinese models misread different characters of one line: each place goes to "
+        {"the two Chinese models misread different characters of one line: each place "
+         "goes to "
          "the character its glyph shows",
          drawScene({360, 50}, Qt::white, {{utf8("周末一起去爬山吗"), {20, 14}, 15, ink}}),
          {utf8("周末一起去爬山吗")}},
-        {"a character one model reads as another (感 as 威): the glyph decides, and a drawn 威 "
+        {"a character one model reads as another (感 as 威): the glyph decides, and a "
+         "drawn 威 "
          "stays",
          drawScene({420, 110}, Qt::white,
                    {{utf8("聲音與觸感"), {20, 10}, 34, ink, tc},
@@ -536,7 +545,8 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                    {{utf8("總計：¥54,000"), {20, 12}, 19, ink, tc},
                     {utf8("總計：¥54,000"), {20, 52}, 26, ink, tc}}),
          {utf8("總計：¥54,000"), utf8("總計：¥54,000")}},
-        {"an @ before a name read as a ring, or as a parenthesis and a ring; a real O stays",
+        {"an @ before a name read as a ring, or as a parenthesis and a ring; a real O "
+         "stays",
          drawScene({520, 130}, Qt::white,
                    {{utf8("明天早上八點起床跑步 @Alice & 14:45"), {20, 10}, 14, ink, tc},
                     {utf8("明天早上八點起床跑步 @Alice & 14:45"), {20, 50}, 16, ink, tc},
@@ -562,10 +572,12 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
         {"small Traditional type whose glyphs touch, before a full stop",
          drawScene({420, 50}, Qt::white, {{utf8("修復登錄頁面的問題。"), {20, 12}, 15, ink, tc}}),
          {utf8("修復登錄頁面的問題。")}},
-        {"a full stop set halfway up in a bubble of a dark screenshot is no separator dot",
+        {"a full stop set halfway up in a bubble of a dark screenshot is no separator "
+         "dot",
          QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/bubble-full-stop-halfway-up.png")),
          {utf8("今天下午三點開會討論新版本。")}},
-        {"separators the models read as a full stop beside them; a comma set halfway up",
+        {"separators the models read as a full stop beside them; a comma set halfway "
+         "up",
          drawScene({420, 90}, Qt::white,
                    {{utf8("Alice · 10:00 · 已读"), {20, 12}, 16, ink},
                     {utf8("付款金額，讀書筆記"), {20, 50}, 16, ink, tc}}),
@@ -587,7 +599,8 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
          {utf8("今日任务"), utf8("习惯打卡"), utf8("Settings"), utf8("显示更多"),
           utf8("检查服务器日志"), utf8("Book flights for the conference"), utf8("给客户回复邮件"),
           utf8("周末一起去爬山吗"), utf8("记得给妈妈打电话")}},
-        {"a pale sidebar the picture cuts off, its rows in line with the list's, is read before "
+        {"a pale sidebar the picture cuts off, its rows in line with the list's, is "
+         "read before "
          "the list: its edge divides them. The window's title above both comes first",
          drawScene(
              {560, 210}, QColor(0xfa, 0xfa, 0xfa),
@@ -634,7 +647,8 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                     {utf8("時間：07:05"), {20, 52}, 18, ink, tc},
                     {utf8("11:35 — 下載完成"), {20, 90}, 18, ink, tc}}),
          {utf8("（一）複習英語單詞"), utf8("時間：07:05"), utf8("11:35 — 下載完成")}},
-        {"a dash after a time that the models read as 一, which sits higher; 一 in words stays",
+        {"a dash after a time that the models read as 一, which sits higher; 一 in "
+         "words stays",
          drawScene({420, 90}, Qt::white,
                    {{utf8("19:30 — 产品设计评审推迟到下午"), {20, 14}, 14, ink},
                     {utf8("22:00 — 我们下周一再确认一下细节"), {20, 52}, 14, ink, serif}}),
@@ -693,7 +707,8 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                     {utf8("会议纪要已经整理好了"), {320, 84}, 14, ink}}),
          {utf8("Notifications"), utf8("图片发给你了"), utf8("旅行行李清单"),
           utf8("会议纪要已经整理好了")}},
-        {"a numbered list in Traditional: the numerals stand well ahead of the text, and 、 is "
+        {"a numbered list in Traditional: the numerals stand well ahead of the text, "
+         "and 、 is "
          "set halfway up",
          drawScene({480, 130}, Qt::white,
                    {{utf8("一、藍牙設備。"), {40, 16}, 16, ink, tc},
@@ -701,13 +716,15 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                     {utf8("三、聯繫物業、下載完成"), {40, 88}, 16, ink, tc}}),
          {utf8("一、藍牙設備。"), utf8("二、顯示更多，預計送達時間。"),
           utf8("三、聯繫物業、下載完成")}},
-        {"photographed Traditional sentences: the full stop, set halfway up, is no separator",
+        {"photographed Traditional sentences: the full stop, set halfway up, is no "
+         "separator",
          photographed(
              drawScene({420, 130}, QColor(0xf4, 0xf1, 0xea),
                        {{utf8("會議紀要已經整理好了；好的沒問題。"), {16, 18}, 16, ink, tc},
                         {utf8("語言與地區；記得給媽媽打電話。"), {16, 70}, 16, ink, tc}})),
          {utf8("會議紀要已經整理好了；好的沒問題。"), utf8("語言與地區；記得給媽媽打電話。")}},
-        {"a line the picture's top edge cuts in half, and one bottom edge, give nothing",
+        {"a line the picture's top edge cuts in half, and one bottom edge, give "
+         "nothing",
          drawScene({420, 64}, Qt::white,
                    {{utf8("会议纪要已经整理好了"), {20, -11}, 18, ink},
                     {utf8("项目进度比预期快了两天"), {20, 20}, 18, ink},
@@ -730,7 +747,8 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                                  {{}, {}, 0, {}, {}, {24, 76, 28, 28}, QColor(0x8e, 0x44, 0xad)},
                                  {utf8("Review pull requests"), {72, 80}, 18, Qt::white, latin}})),
          {utf8("这篇文章写得非常好"), utf8("Review pull requests")}},
-        {"icons before, after and apart from labels and a chevron at the row's end are no text",
+        {"icons before, after and apart from labels and a chevron at the row's end are "
+         "no text",
          drawScene({420, 130}, Qt::white,
                    {{QString(QChar(0xE8B8)), {14, 8}, 22, grey, icons},
                     {utf8("显示器亮度"), {50, 10}, 16, ink},
@@ -768,7 +786,8 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                      QColor(0xd8, 0xd8, 0xdc)},
                     {utf8("会议纪要已经整理好了"), {114, 29}, 15, ink}}),
          {utf8("会议纪要已经整理好了")}},
-        {"outlined bubbles whose faint outlines break into many pieces, emoji in pale colours",
+        {"outlined bubbles whose faint outlines break into many pieces, emoji in pale "
+         "colours",
          outlinedChat(QColor(0xfa, 0xfa, 0xf8), {213.066, 190.62, 225.284}),
          {utf8("Renew the passport"), utf8("会议纪要已经整理好了"), utf8("Send feedback")}},
         {"the same on a white page, the bubbles further apart",
@@ -791,26 +810,30 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
         {"the same on a light sidebar",
          sidebarCounts(QColor(0xf2, 0xf2, 0xf7), ink, {190.6, 9}, {4.9, 2.3}),
          {utf8("項目進度比預期快了 17"), utf8("Storage almost full 25")}},
-        {"a pill found apart from its count, which the Latin model reads as 7, on a dark page",
+        {"a pill found apart from its count, which the Latin model reads as 7, on a "
+         "dark page",
          sidebarCounts(QColor(0x1f, 0x1f, 0x1f), QColor(0xe8, 0xea, 0xed), {176.3, 9}, {4.9, 2.3}),
          {utf8("項目進度比預期快了 17"), utf8("Storage almost full 25")}},
         {"the same on a white page",
          sidebarCounts(Qt::white, ink, {184.4, 9}, {4.7, 2.6}),
          {utf8("項目進度比預期快了 17"), utf8("Storage almost full 25")}},
-        {"a large glyph one model reads as a character nothing like it (典 or 怀 for 感), the "
+        {"a large glyph one model reads as a character nothing like it (典 or 怀 for "
+         "感), the "
          "other rightly",
          drawScene({360, 150}, QColor(0xfa, 0xfa, 0xf8),
                    {{utf8("聲音與觸感"), {20, 8}, 56, ink, tc},
                     {utf8("聲音與觸感"), {20, 86}, 48, ink, tc}}),
          {utf8("聲音與觸感"), utf8("聲音與觸感")}},
-        {"a chat photographed at a slant: its long lines lean, and the blurred edges of its "
+        {"a chat photographed at a slant: its long lines lean, and the blurred edges "
+         "of its "
          "bubbles and the avatar beside them are no text",
          slantedChat(-2.5, 14, 1.9),
          {slanted[0], slanted[1]}},
         {"the same leaning the other way, the camera further off",
          slantedChat(2.5, 15, 1.7),
          {slanted[0], slanted[1]}},
-        {"a sidebar's icons in the text's own colour, one under another before their labels",
+        {"a sidebar's icons in the text's own colour, one under another before their "
+         "labels",
          drawScene({260, 200}, QColor(0xee, 0xee, 0xee),
                    {{QString(QChar(0xE935)), {20, 10}, 18, ink, icons},
                     {utf8("買菜做飯打掃房間"), {48, 11}, 15, ink, tc},
@@ -824,7 +847,8 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                     {utf8("手機號碼"), {48, 163}, 15, ink, tc}}),
          {utf8("買菜做飯打掃房間"), utf8("預約下週的體檢"), utf8("會議紀要已經整理好了"),
           utf8("今日任務"), utf8("手機號碼")}},
-        {"a toolbar's icons standing apart on either side of its title, and a row's icon "
+        {"a toolbar's icons standing apart on either side of its title, and a row's "
+         "icon "
          "between its title and its time",
          drawScene({440, 96}, QColor(0x2b, 0x2b, 0x2e),
                    {{QString(QChar(0xE894)), {14, 14}, 20, QColor(0x9a, 0x9a, 0x9e), icons},
@@ -837,14 +861,16 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                     {QString(QChar(0xE050)), {300, 60}, 18, QColor(0x9a, 0x9a, 0x9e), icons},
                     {utf8("20:15"), {380, 63}, 12, QColor(0x9a, 0x9a, 0x9e), latin}}),
          {utf8("习惯打卡"), utf8("预约下周的体检 20:15")}},
-        {"a toolbar whose clock the models read as a ring among the other icons' characters",
+        {"a toolbar whose clock the models read as a ring among the other icons' "
+         "characters",
          drawScene({300, 48}, QColor(0x2b, 0x2b, 0x2e),
                    {{QString(QChar(0xE1DB)), {14, 14}, 20, QColor(0x9a, 0x9a, 0x9e), icons},
                     {QString(QChar(0xE410)), {48, 14}, 20, QColor(0x9a, 0x9a, 0x9e), icons},
                     {QString(QChar(0xE8B5)), {82, 14}, 20, QColor(0x9a, 0x9a, 0x9e), icons},
                     {utf8("手機號碼"), {140, 16}, 15, Qt::white, tc}}),
          {utf8("手機號碼")}},
-        {"a settings list's blue icons, which both models read as one ideograph or as a mark "
+        {"a settings list's blue icons, which both models read as one ideograph or as "
+         "a mark "
          "that closes something, and the disclosure arrows after its values",
          [&] {
              const QColor blue(0x3b, 0x82, 0xf6);
@@ -875,7 +901,8 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
          }(),
          {utf8("第一季度總結 72%"), utf8("預計送達時間 14:05"), utf8("深色模式 圖片發給"),
           utf8("帳戶與安全 12:50")}},
-        {"a laptop icon in a settings list's column of icons, wider than the capitals of its "
+        {"a laptop icon in a settings list's column of icons, wider than the capitals "
+         "of its "
          "label are tall",
          [&] {
              const QColor blue(0x25, 0x63, 0xeb);
@@ -915,6 +942,7 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
          {utf8("四、项目进度比预期快了两天"), utf8("（五）记得给妈妈打电话")}},
     };
     for (const SceneCase& c : cases) {
+        c.image.save(QStringLiteral("/tmp/scene_%1.png").arg(&c - cases.data()));
         c.image.save(QStringLiteral("/tmp/scene_%1.png").arg(&c - cases.data()));
         c.image.save(QStringLiteral("/tmp/scene_%1.png").arg(&c - cases.data()));
         const auto block = runTextRecognition(c.image);
@@ -972,6 +1000,21 @@ TEST(TextRecognitionTest, AnEmojiReadAsSignsAloneIsNoText) {
     ASSERT_TRUE(block.has_value());
     EXPECT_EQ(withoutSpaces(*block),
               withoutSpaces(QStringLiteral("[OCR] ") + utf8("记得给妈妈打电话")));
+}
+
+TEST(TextRecognitionTest, AnIconOfASidebarColumnBeforeASmallLabelIsNoText) {
+    // A sidebar of icons before 14 px labels, which match their glyphs only fairly (0.57 in the
+    // median): the pencil before the first was read as 當” and stood before it.
+    const auto block =
+        runTextRecognition(QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/sidebar-icons.png")));
+    ASSERT_TRUE(block.has_value());
+    EXPECT_EQ(withoutSpaces(*block),
+              withoutSpaces(QStringLiteral("[OCR] ") +
+                            QStringList{utf8("讀書筆記"), utf8("Send feedback 20"),
+                                        utf8("Invite your team"), utf8("複習英語單詞三十個"),
+                                        utf8("今日任務"), utf8("顯示更多"), utf8("保存修改"),
+                                        utf8("隱私設置")}
+                                .join(QLatin1Char('\n'))));
 }
 
 TEST(TextRecognitionTest, OnAPhotographStrokesTooFaintToBeGlyphsAreKept) {
