@@ -2189,8 +2189,9 @@ void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& 
     // A disclosure arrow at a row's end, after its value.
     bool arrow = false;
     // An emoji read as signs alone (》。 for a runner): no text is drawn in colours the rest of
-    // the line lacks.
-    bool signs = part->coloured;
+    // the line lacks. Nor does a column of icons hold signs (< for a share icon, which matches
+    // it well); a list's bullets are too small to be such parts.
+    bool signs = part->coloured || part->column;
     bool read = false;
     for (const Reading& reading : line.readings) {
         ends.push_back(readEnd(settings, line, reading, *part, *glyphs));

@@ -1002,19 +1002,34 @@ TEST(TextRecognitionTest, AnEmojiReadAsSignsAloneIsNoText) {
               withoutSpaces(QStringLiteral("[OCR] ") + utf8("记得给妈妈打电话")));
 }
 
-TEST(TextRecognitionTest, AnIconOfASidebarColumnBeforeASmallLabelIsNoText) {
-    // A sidebar of icons before 14 px labels, which match their glyphs only fairly (0.57 in the
-    // median): the pencil before the first was read as 當” and stood before it.
-    const auto block =
-        runTextRecognition(QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/sidebar-icons.png")));
-    ASSERT_TRUE(block.has_value());
-    EXPECT_EQ(withoutSpaces(*block),
-              withoutSpaces(QStringLiteral("[OCR] ") +
-                            QStringList{utf8("讀書筆記"), utf8("Send feedback 20"),
-                                        utf8("Invite your team"), utf8("複習英語單詞三十個"),
-                                        utf8("今日任務"), utf8("顯示更多"), utf8("保存修改"),
-                                        utf8("隱私設置")}
-                                .join(QLatin1Char('\n'))));
+TEST(TextRecognitionTest, AnIconInAColumnOfIconsIsNoText) {
+    struct Case {
+        const char* why;
+        const char* file;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        // 14 px labels match their glyphs only fairly (0.57 in the median), and the pencil before
+        // the first was read as 當”.
+        {"a sidebar's icons before small labels",
+         "/sidebar-icons.png",
+         {utf8("讀書筆記"), utf8("Send feedback 20"), utf8("Invite your team"),
+          utf8("複習英語單詞三十個"), utf8("今日任務"), utf8("顯示更多"), utf8("保存修改"),
+          utf8("隱私設置")}},
+        // A share icon matches the < it is read as.
+        {"a settings list's share icon read as a sign alone",
+         "/settings-share-icon.png",
+         {utf8("買菜做飯打掃房間"), utf8("買菜做飯打掃房間 v3.11"), utf8("藍牙設備 v8.0"),
+          utf8("第一季度總結 v1.5")}},
+    };
+    for (const Case& c : cases) {
+        const auto block = runTextRecognition(
+            QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA) + QLatin1String(c.file)));
+        ASSERT_TRUE(block.has_value()) << c.why;
+        EXPECT_EQ(withoutSpaces(*block),
+                  withoutSpaces(QStringLiteral("[OCR] ") + c.expected.join(QLatin1Char('\n'))))
+            << c.why;
+    }
 }
 
 TEST(TextRecognitionTest, OnAPhotographStrokesTooFaintToBeGlyphsAreKept) {
