@@ -2291,9 +2291,25 @@ void markColumns(const std::vector<PageLine>& lines,
     }
 }
 
+// Whether kColumnRows icons stand in a column with one whose middle is at `centre`, counting it:
+// icons are drawn in the middle of boxes of one size, so their middles line up.
+bool inIconColumn(const std::vector<std::array<std::optional<EndPart>, 2>>& ends, int centre,
+                  double em) {
+    const double reach = std::max(2.0, em * kColumnAlign);
+    const auto inLine = std::count_if(ends.begin(), ends.end(), [&](const auto& e) {
+        return e[0] && e[0]->column && std::abs(e[0]->box.center().x() - centre) <= reach;
+    });
+    return static_cast<size_t>(inLine) + 1 >= kColumnRows;
+}
+
+// Leaves the ink of `part` out where the line's glyphs are measured.
+void noteIcon(PageLine& line, const EndPart& part) {
+    line.icons.emplace_back(qFloor((part.box.left() - line.origin.x()) * line.scale),
+                            qCeil((part.box.right() + 1 - line.origin.x()) * line.scale));
+}
+
 // An icon of such a column too wide for an icon alone (a laptop before Latin type): a part at
 // the start of a line no wider than kWideIconWidth whose middle lines up with the column's icons.
-// Icons are drawn in the middle of boxes of one size.
 void markWideIcons(std::vector<PageLine>& lines, const Picture& picture,
                    std::vector<std::array<std::optional<EndPart>, 2>>& ends) {
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -2302,27 +2318,18 @@ void markWideIcons(std::vector<PageLine>& lines, const Picture& picture,
             continue;
         }
         std::optional<EndPart> part = endPart(line, true, picture, kWideIconWidth);
-        if (!part) {
-            continue;
-        }
-        const double reach = std::max(2.0, line.segment.em * kColumnAlign);
-        const auto inLine = std::count_if(ends.begin(), ends.end(), [&](const auto& e) {
-            return e[0] && e[0]->column &&
-                   std::abs(e[0]->box.center().x() - part->box.center().x()) <= reach;
-        });
-        if (static_cast<size_t>(inLine) + 1 < kColumnRows) {
+        if (!part || !inIconColumn(ends, part->box.center().x(), line.segment.em)) {
             continue;
         }
         part->column = true;
-        line.icons.emplace_back(qFloor((part->box.left() - line.origin.x()) * line.scale),
-                                qCeil((part->box.right() + 1 - line.origin.x()) * line.scale));
+        noteIcon(line, *part);
         ends[i][0] = part;
     }
 }
 
 // An icon of such a column that stands far enough from its label to be a line of its own: one
-// piece of an icon's size in line with the column's icons. Icons are drawn in the middle of
-// boxes of one size, and a narrow one starts further in.
+// piece of an icon's size whose middle lines up with the column's icons (a narrow icon starts
+// further in).
 void markLoneIcons(std::vector<PageLine>& lines,
                    const std::vector<std::array<std::optional<EndPart>, 2>>& ends) {
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -2333,12 +2340,7 @@ void markLoneIcons(std::vector<PageLine>& lines,
             box.width() > kIconWidth * em) {
             continue;
         }
-        const double reach = std::max(2.0, em * kColumnAlign);
-        const auto inLine = std::count_if(ends.begin(), ends.end(), [&](const auto& e) {
-            return e[0] && e[0]->column &&
-                   std::abs(e[0]->box.center().x() - box.center().x()) <= reach;
-        });
-        line.loneIcon = static_cast<size_t>(inLine) + 1 >= kColumnRows;
+        line.loneIcon = inIconColumn(ends, box.center().x(), em);
     }
 }
 
@@ -2351,9 +2353,7 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
         ends.push_back({endPart(line, true, picture), endPart(line, false, picture)});
         for (const auto& part : ends.back()) {
             if (part) {
-                line.icons.emplace_back(
-                    qFloor((part->box.left() - line.origin.x()) * line.scale),
-                    qCeil((part->box.right() + 1 - line.origin.x()) * line.scale));
+                noteIcon(line, *part);
             }
         }
     }

@@ -723,10 +723,10 @@ std::optional<Glyph> roundFill(const QImage& gray, const Glyph& glyph) {
 // glyphs beside it, so the fill, the text on it and its neighbours are one component, measured
 // against the page. On the fill the polarity is the fill's own (dark text on a pale highlight
 // in a dark page), so its inside is measured against the fill. A fill is an even band of one
-// grey across its top, at least as wide as the component is tall, with even sides and an even
-// band at its bottom; most of its inside is that grey, and something on it is not. A highlight
-// over a single character is about as wide as it is tall, as is the frame of 口 or 田 in a bold
-// glyph; its grey is not the ink of the glyphs beside it, a frame's is.
+// grey across its top, with even sides and an even band at its bottom; most of its inside is
+// that grey, and something on it is not. A highlight over a single character is about as wide as
+// it is tall, as is the frame of 口 or 田 in a bold glyph; it stands out above and below the
+// glyphs beside it, a frame does not.
 std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) {
     const QRect& b = glyph.box;
     const int shortest = b.height() * 3 / 5;  // the narrowest fill looked for
