@@ -824,9 +824,11 @@ const std::vector<std::pair<char32_t, char32_t>>& nearTwins() {
 
 // For each Han character of `reading` that forms no word of the model's dictionary with its
 // neighbours, the characters it may have been misread for that would: its near twin, and what
-// the line's other Chinese reading (`other`) holds in its place. The characters the model weighed
-// there are no such evidence: they are mostly its neighbours' (快了兩天 would become 快了天天).
-void noteWordsFormed(TessBaseAPI* api, Reading& reading, const Reading* other) {
+// the line's other Chinese reading (`other`, in Traditional when `otherTraditional`) holds in its
+// place, as it is and in this reading's script. The characters the model weighed there are no
+// such evidence: they are mostly its neighbours' (快了兩天 would become 快了天天).
+void noteWordsFormed(TessBaseAPI* api, Reading& reading, const Reading* other,
+                     bool otherTraditional) {
     const std::vector<qsizetype> positions = symbolPositions(reading);
     const QString& text = reading.text.string;
     const auto formsWord = [&](size_t i, char32_t character) {
@@ -872,8 +874,15 @@ void noteWordsFormed(TessBaseAPI* api, Reading& reading, const Reading* other) {
             }
             return false;
         };
+        // Read in the other script, it stands for its forms in this one (題 for 题).
         if (othersAt[i] && !besideRead(*othersAt[i]) && !QChar::requiresSurrogates(*othersAt[i])) {
             candidates.push_back(*othersAt[i]);
+            for (const char32_t form :
+                 TraditionalVariants::instance().otherScriptForms(*othersAt[i], otherTraditional)) {
+                if (form != symbol.character && !besideRead(form)) {
+                    candidates.push_back(form);
+                }
+            }
         }
         if (candidates.empty() || formsWord(i, symbol.character)) {
             continue;
@@ -940,7 +949,22 @@ bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageL
                 std::find_if(line.readings.begin(), line.readings.end(), [&](const Reading& r) {
                     return isHanModel(settings, r.model) && r.model != model;
                 });
-            noteWordsFormed(api, reading, other == line.readings.end() ? nullptr : &*other);
+            if (other == line.readings.end()) {
+                noteWordsFormed(api, reading, nullptr, false);
+            } else {
+                // Each reading is weighed against the other: whichever wins the line.
+                const auto traditional = [&](size_t m) {
+                    return settings.models[static_cast<qsizetype>(m)] == QLatin1String("chi_tra");
+                };
+                noteWordsFormed(api, reading, &*other, traditional(other->model));
+                TessBaseAPI* otherApi =
+                    engine.model(settings.models[static_cast<qsizetype>(other->model)],
+                                 settings.languageCorrection, error);
+                if (!otherApi) {
+                    return false;
+                }
+                noteWordsFormed(otherApi, *other, &reading, traditional(model));
+            }
         }
         if (line.readings.empty() || !reading.text.string.isEmpty()) {
             line.readings.push_back(std::move(reading));
@@ -1721,10 +1745,12 @@ void keepDroppedSigns(Reading& reading, const PageLine& line, std::optional<Line
 }
 
 // Where the words decide between two readings of a glyph, how much worse than the character read
-// its near twin may match, and how much better what the other Chinese model read must match at
-// least.
+// its near twin may match, and how much better what the other Chinese model read there must match
+// (less than nothing: it may match a little worse too). On a blurred photograph every glyph
+// matches poorly, and the right character as often a hair worse as better (题 at 0.00 where 是
+// matches 0.01): asking for more would leave the words no say.
 constexpr double kWordGlyphTolerance = 0.05;
-constexpr double kOtherWordMargin = 0.0;
+constexpr double kOtherWordMargin = -0.05;
 
 // Where the glyph plainly is another character than the one read: a look-alike the models
 // confuse, a Traditional variant of a shared form, or what the other Chinese model read there

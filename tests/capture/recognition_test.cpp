@@ -1126,7 +1126,7 @@ TEST(TextRecognitionTest, OnABlurredPhotographThePageDecidesTheScriptOfEveryLine
     const std::vector<Case> cases = {
         {"blurred-photo-simplified.jpg", "最近使用的文件", "沒問題郵動週嗎專時間飯後"},
         // A chat whose avatars, read as a character or two each, outvoted the lines of text.
-        {"photo-chat-simplified-avatars.jpg", "家长会", "這會長顯備與隱設餐廳學習計劃飯掃間"},
+        {"photo-chat-simplified-avatars.jpg", "家长会", "這會長顯備與隱設廳學習計劃飯掃間"},
         // A list in Traditional, where the times and icons beside it, each read as a lone
         // character, outvoted the lines of text.
         {"photo-list-traditional.jpg", "項目", "项进预两备与复订单编号"},
@@ -1181,6 +1181,26 @@ TEST(TextRecognitionTest, ACharacterReadAsItsLookAlikeIsTheOneItsGlyphShows) {
         const auto block = runTextRecognition(c.image);
         ASSERT_TRUE(block.has_value()) << c.name;
         EXPECT_TRUE(block->contains(utf8(c.expected))) << c.name << ": " << block->toStdString();
+    }
+}
+
+TEST(TextRecognitionTest, OnABlurredPhotographAWordTheOtherModelReadMendsACharacter) {
+    // Each line is read by both Chinese models, and the one in the page's script misreads a
+    // character that the other reads rightly, in its own script or in the page's.
+    struct Case {
+        const char* file;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"photo-word-payment.png", "付款金額"},           // 款 read as 坎
+        {"photo-word-climbing.png", "周末一起去爬山吗"},  // 爬 read as 息
+        {"photo-word-question.png", "好的没问题"},        // 题 read as 是; the other has 題
+    };
+    for (const Case& c : cases) {
+        const auto block = runTextRecognition(
+            QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/") + QLatin1String(c.file)));
+        ASSERT_TRUE(block.has_value()) << c.file;
+        EXPECT_TRUE(block->contains(utf8(c.expected))) << c.file << ": " << block->toStdString();
     }
 }
 
