@@ -1490,6 +1490,11 @@ void keepWholeAts(Reading& reading) {
         return whole.width() > part.width() && part.left() >= whole.left() - 1 &&
                part.right() <= whole.right() + 1;
     };
+    // After the sign, a ring is about as wide as the sign: the models' box of an @ reaches into
+    // the letter after it now and then (the e of @example).
+    const auto ringAfter = [](const QRect& part, const QRect& sign) {
+        return part.width() * 2 >= sign.width();
+    };
     // Boxes of one drawn glyph split in two overlap by half the narrower; neighbours barely.
     const auto halfCovers = [](const QRect& a, const QRect& b) {
         const int overlap = std::min(a.right(), b.right()) - std::max(a.left(), b.left()) + 1;
@@ -1510,7 +1515,8 @@ void keepWholeAts(Reading& reading) {
         const QRect& box = reading.symbols[i].box;
         for (const size_t j : {i - 1, i + 1}) {
             if (at(j, [](char32_t d) { return d == U'@'; }) &&
-                (within(box, reading.symbols[j].box) ||
+                ((within(box, reading.symbols[j].box) &&
+                  (j == i + 1 || ringAfter(box, reading.symbols[j].box))) ||
                  (j == i + 1 && c == U'(' && halfCovers(box, reading.symbols[j].box)))) {
                 rings.push_back(i);
                 break;
@@ -1652,21 +1658,31 @@ QString withCapitalI(const QString& text) {
     return out;
 }
 
-// The Chinese models know no word spacing and often run Latin words together ("Offthe"); where
-// the Latin model read the same characters, its spaces stand.
+// The Chinese models know no word spacing and often run Latin words together ("Offthe"), and
+// they take a small letter for its capital where the two differ only in size (V1.2.6 for a
+// blurred v1.2.6); where the Latin model read the same characters, its spaces and letters stand.
 void preferLatinSpacing(const EngineSettings& settings, std::vector<Reading>& readings) {
     if (readings.size() < 2 ||
         scriptOf(settings.models[static_cast<qsizetype>(readings.front().model)]) != Script::han) {
         return;
     }
     const auto squeezed = [](QString text) { return text.remove(QLatin1Char(' ')); };
-    const QString first = squeezed(readings.front().text.string);
+    Reading& first = readings.front();
+    const QString letters = squeezed(first.text.string);
     for (auto it = readings.begin() + 1; it != readings.end(); ++it) {
-        if (scriptOf(settings.models[static_cast<qsizetype>(it->model)]) == Script::latin &&
-            squeezed(it->text.string) == first) {
-            readings.front().text.string = it->text.string;
-            return;
+        const QString latin = squeezed(it->text.string);
+        if (scriptOf(settings.models[static_cast<qsizetype>(it->model)]) != Script::latin ||
+            latin.compare(letters, Qt::CaseInsensitive) != 0) {
+            continue;
         }
+        first.text.string = it->text.string;
+        const auto characters = latin.toUcs4();
+        if (static_cast<size_t>(characters.size()) == first.symbols.size()) {
+            for (size_t i = 0; i < first.symbols.size(); ++i) {
+                first.symbols[i].character = characters[static_cast<qsizetype>(i)];
+            }
+        }
+        return;
     }
 }
 

@@ -1204,6 +1204,28 @@ TEST(TextRecognitionTest, OnABlurredPhotographAWordTheOtherModelReadMendsACharac
     }
 }
 
+TEST(TextRecognitionTest, OnABlurredPhotographLatinTextKeepsEveryLetterAsDrawn) {
+    struct Case {
+        const char* file;
+        std::vector<const char*> expected;
+    };
+    const std::vector<Case> cases = {
+        // The models' box of the @ reaches over the e after it, which was taken for a second
+        // reading of the sign's ring and dropped.
+        {"photo-email-addresses.png", {"alice@mail.cn", "zhang.min@example.com"}},
+        // The Chinese models read the small v as its capital; the Latin model reads it rightly.
+        {"photo-version-numbers.png", {"v1.2.6", "v9.12.1"}},
+    };
+    for (const Case& c : cases) {
+        const auto block = runTextRecognition(
+            QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/") + QLatin1String(c.file)));
+        ASSERT_TRUE(block.has_value()) << c.file;
+        for (const char* expected : c.expected) {
+            EXPECT_TRUE(block->contains(utf8(expected))) << c.file << ": " << block->toStdString();
+        }
+    }
+}
+
 TEST(TextRecognitionTest, EmptySpaceAndShapesGiveNothing) {
     const QImage shapes =
         drawScene({600, 300}, QColor(0x1c, 0x1c, 0x1e),
