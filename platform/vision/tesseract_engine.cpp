@@ -90,8 +90,8 @@ constexpr double kLatinMargin = 0.05;
 // v2.4.8 as V2.4.8).
 constexpr float kLatinPreference = 0.2F;
 
-// A reading of one or two characters below this confidence is a shape, not text; a reading
-// without a letter or a digit needs this much.
+// A reading of one or two characters (spaces aside) below this confidence is a shape, not text; a
+// reading without a letter or a digit needs this much.
 constexpr float kLoneShapeConfidence = 0.6F;
 constexpr float kSignConfidence = 0.75F;
 
@@ -1590,6 +1590,60 @@ void keepSemicolons(Reading& reading, const PageLine& line) {
     }
 }
 
+// How far down the line's tall glyphs the middle of a full stop lies at least.
+constexpr double kFullStopLow = 0.7;
+
+// A small round mark on the baseline, standing apart after the line's last ideograph, is its
+// full stop, whatever a model read it as (| or : on a blurred photograph), and also where it read
+// nothing there. A comma reaches below the baseline and is taller than wide, and is left be.
+void keepFinalFullStop(Reading& reading, const PageLine& line) {
+    const TextSegment& segment = line.segment;
+    const auto band = tallGlyphBand(segment);
+    if (!band || segment.glyphs.size() < 2) {
+        return;
+    }
+    const auto last = std::max_element(
+        segment.glyphs.begin(), segment.glyphs.end(),
+        [](const Glyph& a, const Glyph& b) { return a.box.right() < b.box.right(); });
+    const QRect& box = last->box;
+    // Each box holds a pixel of edge beyond the ink on every side.
+    if (std::any_of(segment.glyphs.begin(), segment.glyphs.end(), [&](const Glyph& g) {
+            return &g != &*last && g.box.right() - 1 >= box.left() + 1;
+        })) {
+        return;
+    }
+    const int inkWidth = box.width() - 2;
+    const int inkHeight = box.height() - 2;
+    const int em = segment.em;
+    const auto [top, bottom] = *band;
+    const double relative =
+        (box.center().y() - top) / std::max(1.0, static_cast<double>(bottom - top));
+    if (inkWidth > em * 45 / 100 || inkHeight > em * 45 / 100 || inkWidth * 3 < inkHeight * 2 ||
+        inkHeight * 3 < inkWidth * 2 || relative < kFullStopLow) {
+        return;
+    }
+    QString& text = reading.text.string;
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace()) {
+        --end;
+    }
+    static const QString misread = QStringLiteral("|:\uFF1A;\uFF1B.'\"");
+    const QChar stop(0x3002);
+    if (end >= 1 && isHanAt(text, end - 1)) {
+        text.insert(end, stop);
+        const QRect mark(
+            (QRectF(box).translated(-QPointF(line.origin)).topLeft() * line.scale).toPoint(),
+            QSize(qRound(box.width() * line.scale), qRound(box.height() * line.scale)));
+        reading.symbols.push_back({U'\u3002', mark});
+    } else if (end >= 2 && misread.contains(text[end - 1]) && isHanAt(text, end - 2)) {
+        if (!reading.symbols.empty() &&
+            reading.symbols.back().character == text[end - 1].unicode()) {
+            reading.symbols.back().character = U'\u3002';
+        }
+        text[end - 1] = stop;
+    }
+}
+
 // A comma or a quote mark read where the picture shows a mark on the baseline between
 // ideographs is the full-width comma: blurred, the two look alike.
 void keepLowCommas(Reading& reading) {
@@ -2444,6 +2498,7 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
                                  isHanModel(settings, reading.model);
             keepLookAlikes(settings, reading, compare ? &*otherHan : nullptr, line, glyphs);
             keepDrawnDots(reading, line);
+            keepFinalFullStop(reading, line);
             keepLowCommas(reading);
             keepSemicolons(reading, line);
             keepDrawnDashes(reading);
@@ -2497,16 +2552,20 @@ void dropNonText(const EngineSettings& settings, std::vector<PageLine>& lines, i
         }
         const RecognizedText& best = line.readings.front().text;
         const auto characters = best.string.toUcs4();
-        const bool lone = characters.size() <= 2;
         bool word = false;
+        qsizetype drawn = 0;  // characters other than spaces
+        bool strokes = true;  // every one a vertical bar: a divider, or the edge of a screen
         for (char32_t c : characters) {
             word = word || QChar::isLetterOrNumber(c);
+            drawn += QChar::isSpace(c) ? 0 : 1;
+            strokes = strokes && (QChar::isSpace(c) || c == U'|' || c == U'\uFF5C');
         }
+        const bool lone = drawn <= 2;
         const QRect& box = line.segment.box;
         const bool atEdge = box.top() <= 0 || box.bottom() >= pageHeight - 1;
         if ((lone && best.confidence < kLoneShapeConfidence) ||
             (!word && best.confidence < kSignConfidence) ||
-            (atEdge && best.confidence < kCutLineConfidence)) {
+            (atEdge && best.confidence < kCutLineConfidence) || strokes) {
             line.keep = false;
             continue;
         }

@@ -1063,6 +1063,8 @@ TEST(TextRecognitionTest, OnAPhotographedChatAvatarsAndBubbleCornersAreNoText) {
         // Grain broke the avatar's outline at the top, so it was not taken for one and made the
         // line twice as tall as its text (@ e210 crapers tonight).
         {"photo-avatar-broken-outline.jpg", "Read two chapters tonight", nullptr},
+        // A cut avatar's edge and a speck beside it, read as 了 and a bar with little confidence.
+        {"photo-avatar-edge-marks.png", "Renew the passport", "Renew the passport"},
     };
     for (const Case& c : cases) {
         const auto block = runTextRecognition(
@@ -1089,6 +1091,8 @@ TEST(TextRecognitionTest, WhatThePictureCutsOffLeavesNoText) {
         {"photo-sheet-edge.jpg", "点起", 4},
         {"photo-panel-cut-off.jpg", "Read two chapters tonight", 3},
         {"photo-bubble-cut-off.jpg", "Read two chapters tonight", 1},
+        // The edge of the photographed screen below the chat, read as a bar.
+        {"photo-screen-edge.jpg", "好的没问题", 1},
     };
     for (const Case& c : cases) {
         const auto block = runTextRecognition(
@@ -1204,7 +1208,7 @@ TEST(TextRecognitionTest, OnABlurredPhotographAWordTheOtherModelReadMendsACharac
     }
 }
 
-TEST(TextRecognitionTest, OnABlurredPhotographLatinTextKeepsEveryLetterAsDrawn) {
+TEST(TextRecognitionTest, OnABlurredPhotographLettersAndSignsKeepTheirShape) {
     struct Case {
         const char* file;
         std::vector<const char*> expected;
@@ -1215,6 +1219,8 @@ TEST(TextRecognitionTest, OnABlurredPhotographLatinTextKeepsEveryLetterAsDrawn) 
         {"photo-email-addresses.png", {"alice@mail.cn", "zhang.min@example.com"}},
         // The Chinese models read the small v as its capital; the Latin model reads it rightly.
         {"photo-version-numbers.png", {"v1.2.6", "v9.12.1"}},
+        // The full stop after the last ideograph, read as a bar.
+        {"photo-full-stop.png", {"单词三十个。"}},
     };
     for (const Case& c : cases) {
         const auto block = runTextRecognition(
