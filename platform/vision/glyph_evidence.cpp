@@ -381,6 +381,17 @@ std::vector<std::optional<char32_t>> differingHan(const std::vector<ReadSymbol>&
     return at;
 }
 
+std::vector<bool> hanOnlyIn(const std::vector<ReadSymbol>& reading,
+                            const std::vector<ReadSymbol>& other) {
+    const HanSymbols mine = hanOf(reading);
+    const auto aligned = alignTo(mine.text, hanOf(other).text);
+    std::vector<bool> only(reading.size(), false);
+    for (size_t k = 0; k < mine.text.size(); ++k) {
+        only[mine.index[k]] = !aligned[k];
+    }
+    return only;
+}
+
 std::optional<size_t> bestReadingByGlyphs(const LineGlyphs& line,
                                           const std::vector<ScriptReading>& readings) {
     const auto vote = compareReadingsByGlyphs(line, readings);

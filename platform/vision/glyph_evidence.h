@@ -95,6 +95,11 @@ std::optional<GlyphVote> compareReadingsByGlyphs(const LineGlyphs& line,
 std::vector<std::optional<char32_t>> differingHan(const std::vector<ReadSymbol>& reading,
                                                   const std::vector<ReadSymbol>& other);
 
+// For each symbol of `reading`, whether it is a Han character in whose place `other` reads none,
+// the two readings' Han characters lined up.
+std::vector<bool> hanOnlyIn(const std::vector<ReadSymbol>& reading,
+                            const std::vector<ReadSymbol>& other);
+
 // The index of the reading whose Han characters, where the readings differ, match the glyphs
 // of the line best; nothing when they do not differ in a Han character or cannot be compared.
 std::optional<size_t> bestReadingByGlyphs(const LineGlyphs& line,

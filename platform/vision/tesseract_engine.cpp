@@ -1294,9 +1294,14 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
             const bool ellipsis = read == U'\u2026' && first;
             // Large dots read as a plus; a plus is white between its arms, a dot is not.
             const bool plus = read == U'+' && filledAt(line, middle, inkWidth, inkHeight);
+            // A colon between digits is a time's (21:25): blurred, one of its dots may fade
+            // into the paper and the other look like a separator.
+            const bool time = (read == U':' || read == U'\uFF1A') && p > 0 && p + 1 < text.size() &&
+                              text[p - 1].isDigit() && text[p + 1].isDigit();
             if (read <= 0xFFFF &&
                 (misread.contains(QChar(static_cast<char16_t>(read))) || ellipsis || plus) &&
-                (alone || !QChar::isLetterOrNumber(read)) && !hyphen && !comma && !enumeration) {
+                (alone || !QChar::isLetterOrNumber(read)) && !hyphen && !comma && !enumeration &&
+                !time) {
                 text[positions[*at]] = drawn;
                 reading.symbols[*at].character = drawn.unicode();
                 // The mark read twice, as 。 and ‧ side by side in its box, is one mark.
@@ -1821,6 +1826,37 @@ void keepDroppedSigns(Reading& reading, const PageLine& line, std::optional<Line
 // matches 0.01): asking for more would leave the words no say.
 constexpr double kWordGlyphTolerance = 0.05;
 constexpr double kOtherWordMargin = -0.05;
+
+// How wide one glyph read as two characters is at most, in ems: the two boxes together.
+constexpr double kSplitGlyphWidth = 1.15;
+
+// An ideograph at either end of a reading for which the line's other Chinese reading (`other`)
+// holds none, where its box and its neighbour's together are no wider than one character: one
+// glyph read as two, as the crop's margin meets the line's first glyph (了明天 for 明天).
+void dropSplitEnds(Reading& reading, const Reading& other, const PageLine& line) {
+    const size_t n = reading.symbols.size();
+    if (n < 2) {
+        return;
+    }
+    const std::vector<bool> only = hanOnlyIn(reading.symbols, other.symbols);
+    const std::vector<qsizetype> positions = symbolPositions(reading);
+    const double em = line.segment.em * line.scale;
+    std::vector<size_t> split;
+    for (const auto& [at, beside] : {std::pair<size_t, size_t>{n - 1, n - 2}, {0, 1}}) {
+        if (only[at] && !only[beside] && positions[at] >= 0 &&
+            QChar::script(reading.symbols[beside].character) == QChar::Script_Han &&
+            reading.symbols[at].box.united(reading.symbols[beside].box).width() <=
+                kSplitGlyphWidth * em &&
+            std::find(split.begin(), split.end(), at) == split.end()) {
+            split.push_back(at);  // the last first, so that the first's position holds
+        }
+    }
+    for (const size_t at : split) {
+        reading.text.string.remove(positions[at],
+                                   QString::fromUcs4(&reading.symbols[at].character, 1).size());
+        reading.symbols.erase(reading.symbols.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+}
 
 // Where the glyph plainly is another character than the one read: a look-alike the models
 // confuse, a Traditional variant of a shared form, or what the other Chinese model read there
@@ -2496,6 +2532,9 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
         for (Reading& reading : readings) {
             const bool compare = &reading == &readings.front() && otherHan != readings.end() &&
                                  isHanModel(settings, reading.model);
+            if (compare) {
+                dropSplitEnds(reading, *otherHan, line);
+            }
             keepLookAlikes(settings, reading, compare ? &*otherHan : nullptr, line, glyphs);
             keepDrawnDots(reading, line);
             keepFinalFullStop(reading, line);

@@ -992,6 +992,17 @@ TEST(TextRecognitionTest, ACountIsReadWithoutTheIdeographAModelSeesBesideIt) {
     EXPECT_EQ(withoutSpaces(*row), utf8("今日任務3"));
 }
 
+TEST(TextRecognitionTest, AGlyphOneModelReadsAsTwoCharactersIsOne) {
+    // A dark list: the Simplified model read the first glyph of each row as 了明, where the
+    // Traditional model read 明 alone in the space of one character.
+    const auto block = runTextRecognition(
+        QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/dark-list-first-glyph.png")));
+    ASSERT_TRUE(block.has_value());
+    EXPECT_EQ(withoutSpaces(*block),
+              withoutSpaces(utf8("[OCR] 明天早上八点起床跑步\nWrite the release notes\n"
+                                 "明天早上八点起床跑步")));
+}
+
 TEST(TextRecognitionTest, AnEmojiReadAsSignsAloneIsNoText) {
     // A list row with a runner before its title: the models read the emoji as 》。, which no
     // glyph matches or fails to match, and it stood before the title.
@@ -1221,6 +1232,8 @@ TEST(TextRecognitionTest, OnABlurredPhotographLettersAndSignsKeepTheirShape) {
         {"photo-version-numbers.png", {"v1.2.6", "v9.12.1"}},
         // The full stop after the last ideograph, read as a bar.
         {"photo-full-stop.png", {"单词三十个。"}},
+        // A time whose colon has one dot faded into the paper: still a colon, not a separator.
+        {"photo-time-colon.png", {"21:25"}},
     };
     for (const Case& c : cases) {
         const auto block = runTextRecognition(
