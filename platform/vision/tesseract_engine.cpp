@@ -1830,10 +1830,11 @@ constexpr double kOtherWordMargin = -0.05;
 // How wide one glyph read as two characters is at most, in ems: the two boxes together.
 constexpr double kSplitGlyphWidth = 1.15;
 
-// An ideograph at either end of a reading for which the line's other Chinese reading (`other`)
-// holds none, where its box and its neighbour's together are no wider than one character: one
-// glyph read as two, as the crop's margin meets the line's first glyph (了明天 for 明天).
-void dropSplitEnds(Reading& reading, const Reading& other, const PageLine& line) {
+// An ideograph for which the line's other Chinese reading (`other`) holds none, where its box and
+// a neighbour's together are no wider than one character: one glyph read as two, as where the
+// crop's margin meets the line's first glyph (了明天 for 明天) or a wide gap splits a word (天和气
+// for 天气).
+void dropSplitGlyphs(Reading& reading, const Reading& other, const PageLine& line) {
     const size_t n = reading.symbols.size();
     if (n < 2) {
         return;
@@ -1841,20 +1842,28 @@ void dropSplitEnds(Reading& reading, const Reading& other, const PageLine& line)
     const std::vector<bool> only = hanOnlyIn(reading.symbols, other.symbols);
     const std::vector<qsizetype> positions = symbolPositions(reading);
     const double em = line.segment.em * line.scale;
+    const auto oneGlyph = [&](size_t at, size_t beside) {
+        return beside < n && !only[beside] &&
+               QChar::script(reading.symbols[beside].character) == QChar::Script_Han &&
+               reading.symbols[at].box.united(reading.symbols[beside].box).width() <=
+                   kSplitGlyphWidth * em;
+    };
+    // One character only: where the other reading holds none for several in a row, it lost
+    // them (to an icon's ink beside them, say), and their boxes say little.
+    const auto alone = [&](size_t at) {
+        return only[at] && (at == 0 || !only[at - 1]) && (at + 1 == n || !only[at + 1]);
+    };
     std::vector<size_t> split;
-    for (const auto& [at, beside] : {std::pair<size_t, size_t>{n - 1, n - 2}, {0, 1}}) {
-        if (only[at] && !only[beside] && positions[at] >= 0 &&
-            QChar::script(reading.symbols[beside].character) == QChar::Script_Han &&
-            reading.symbols[at].box.united(reading.symbols[beside].box).width() <=
-                kSplitGlyphWidth * em &&
-            std::find(split.begin(), split.end(), at) == split.end()) {
-            split.push_back(at);  // the last first, so that the first's position holds
+    for (size_t at = 0; at < n; ++at) {
+        if (alone(at) && positions[at] >= 0 && (oneGlyph(at, at + 1) || oneGlyph(at, at - 1))) {
+            split.push_back(at);
         }
     }
-    for (const size_t at : split) {
-        reading.text.string.remove(positions[at],
-                                   QString::fromUcs4(&reading.symbols[at].character, 1).size());
-        reading.symbols.erase(reading.symbols.begin() + static_cast<std::ptrdiff_t>(at));
+    // From the last back, so that the earlier positions hold.
+    for (auto at = split.rbegin(); at != split.rend(); ++at) {
+        reading.text.string.remove(positions[*at],
+                                   QString::fromUcs4(&reading.symbols[*at].character, 1).size());
+        reading.symbols.erase(reading.symbols.begin() + static_cast<std::ptrdiff_t>(*at));
     }
 }
 
@@ -2533,7 +2542,7 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
             const bool compare = &reading == &readings.front() && otherHan != readings.end() &&
                                  isHanModel(settings, reading.model);
             if (compare) {
-                dropSplitEnds(reading, *otherHan, line);
+                dropSplitGlyphs(reading, *otherHan, line);
             }
             keepLookAlikes(settings, reading, compare ? &*otherHan : nullptr, line, glyphs);
             keepDrawnDots(reading, line);

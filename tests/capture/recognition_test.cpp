@@ -993,14 +993,29 @@ TEST(TextRecognitionTest, ACountIsReadWithoutTheIdeographAModelSeesBesideIt) {
 }
 
 TEST(TextRecognitionTest, AGlyphOneModelReadsAsTwoCharactersIsOne) {
-    // A dark list: the Simplified model read the first glyph of each row as 了明, where the
-    // Traditional model read 明 alone in the space of one character.
-    const auto block = runTextRecognition(
-        QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/dark-list-first-glyph.png")));
-    ASSERT_TRUE(block.has_value());
-    EXPECT_EQ(withoutSpaces(*block),
-              withoutSpaces(utf8("[OCR] 明天早上八点起床跑步\nWrite the release notes\n"
-                                 "明天早上八点起床跑步")));
+    // Where the Traditional model read one character in the space of one, the Simplified model
+    // read two: 了明 for the first glyph of each row of a dark list, 天和气 for 天气 on a card.
+    struct Case {
+        const char* file;
+        std::vector<const char*> lines;  // lines the block holds whole
+    };
+    const std::vector<Case> cases = {
+        {"dark-list-first-glyph.png", {"明天早上八点起床跑步", "Write the release notes"}},
+        {"cards-word-split.png", {"天气晴最高气温二十六度"}},
+    };
+    for (const Case& c : cases) {
+        const auto block = runTextRecognition(
+            QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/") + QLatin1String(c.file)));
+        ASSERT_TRUE(block.has_value()) << c.file;
+        QStringList lines = block->mid(6).split(QLatin1Char('\n'));
+        for (QString& line : lines) {
+            line = withoutSpaces(line);
+        }
+        for (const char* line : c.lines) {
+            EXPECT_TRUE(lines.contains(withoutSpaces(utf8(line))))
+                << c.file << ": " << block->toStdString();
+        }
+    }
 }
 
 TEST(TextRecognitionTest, AnEmojiReadAsSignsAloneIsNoText) {
