@@ -625,6 +625,10 @@ bool isHanModel(const EngineSettings& settings, size_t model) {
     return scriptOf(settings.models[static_cast<qsizetype>(model)]) == Script::han;
 }
 
+bool isTraditionalModel(const EngineSettings& settings, size_t model) {
+    return settings.models[static_cast<qsizetype>(model)] == QLatin1String("chi_tra");
+}
+
 // The other Traditional forms of a character whose Simplified form stands for several (周 for 周
 // and 週, 里 for 里 and 裡, 台 for 台 and 臺): the Traditional model often reads the shared form
 // where the page has the other. And a character's forms in the other script. Taken from the
@@ -740,8 +744,7 @@ bool plainlyAsRead(const EngineSettings& settings, const PageLine& line) {
 
 // No Han character of the reading has a form of its own in the other Chinese script.
 bool writtenAlikeInBothScripts(const EngineSettings& settings, const Reading& reading) {
-    const bool traditional =
-        settings.models[static_cast<qsizetype>(reading.model)] == QLatin1String("chi_tra");
+    const bool traditional = isTraditionalModel(settings, reading.model);
     return std::none_of(reading.symbols.begin(), reading.symbols.end(), [&](const ReadSymbol& s) {
         return !TraditionalVariants::instance().otherScriptForms(s.character, traditional).empty();
     });
@@ -953,17 +956,14 @@ bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageL
                 noteWordsFormed(api, reading, nullptr, false);
             } else {
                 // Each reading is weighed against the other: whichever wins the line.
-                const auto traditional = [&](size_t m) {
-                    return settings.models[static_cast<qsizetype>(m)] == QLatin1String("chi_tra");
-                };
-                noteWordsFormed(api, reading, &*other, traditional(other->model));
+                noteWordsFormed(api, reading, &*other, isTraditionalModel(settings, other->model));
                 TessBaseAPI* otherApi =
                     engine.model(settings.models[static_cast<qsizetype>(other->model)],
                                  settings.languageCorrection, error);
                 if (!otherApi) {
                     return false;
                 }
-                noteWordsFormed(otherApi, *other, &reading, traditional(model));
+                noteWordsFormed(otherApi, *other, &reading, isTraditionalModel(settings, model));
             }
         }
         if (line.readings.empty() || !reading.text.string.isEmpty()) {
@@ -1720,7 +1720,7 @@ QString withCapitalI(const QString& text) {
 // The Chinese models know no word spacing and often run Latin words together ("Offthe"), and
 // they take a small letter for its capital where the two differ only in size (V1.2.6 for a
 // blurred v1.2.6); where the Latin model read the same characters, its spaces and letters stand.
-void preferLatinSpacing(const EngineSettings& settings, std::vector<Reading>& readings) {
+void preferLatinSpacingAndCase(const EngineSettings& settings, std::vector<Reading>& readings) {
     if (readings.size() < 2 ||
         scriptOf(settings.models[static_cast<qsizetype>(readings.front().model)]) != Script::han) {
         return;
@@ -2526,7 +2526,7 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
                 [&](const Reading& a, const Reading& b) { return score(a) > score(b); });
             // A reading that leaves a glyph unread (the 1 of a bold 17) loses to one that reads
             // the whole line.
-            preferLatinSpacing(settings, readings);
+            preferLatinSpacingAndCase(settings, readings);
         }
         std::optional<LineGlyphs> glyphs;
         for (const auto& part : ends[static_cast<size_t>(&line - lines.data())]) {
