@@ -85,6 +85,10 @@ constexpr double kDashMiddle = 0.555;
 // model's reading with an ideograph in it.
 constexpr double kLatinMargin = 0.05;
 
+// How much less confident the Latin model's reading may be and still win, where the two Chinese
+// models read the ideographs they found differently.
+constexpr double kDisputedHanMargin = 0.2;
+
 // On a line without Han the Latin model's reading wins unless a Chinese model's is this much more
 // confident: the Chinese models read Latin text with fewer of its signs (I/O as IO, 24% as 240%,
 // v2.4.8 as V2.4.8).
@@ -2485,6 +2489,48 @@ void markLoneIcons(std::vector<PageLine>& lines,
     }
 }
 
+// Whether the other Chinese model read none of the ideographs of `reading`, in either script, an
+// icon at either end aside. On a line of Latin text, an ideograph the two models read differently
+// (外 and 上 for `li.`) is letters run together by blur, not a character of the line.
+bool ideographsDisputed(const EngineSettings& settings, const Reading& reading,
+                        const std::vector<Reading>& readings,
+                        const std::array<std::optional<EndPart>, 2>& ends) {
+    const auto other = std::find_if(readings.begin(), readings.end(), [&](const Reading& r) {
+        return &r != &reading && isHanModel(settings, r.model);
+    });
+    if (other == readings.end()) {
+        return false;
+    }
+    const auto othersRead = other->text.string.toUcs4();
+    const bool traditional = isTraditionalModel(settings, reading.model);
+    const auto read = [&](char32_t character) {
+        if (std::find(othersRead.begin(), othersRead.end(), character) != othersRead.end()) {
+            return true;
+        }
+        const auto forms = TraditionalVariants::instance().otherScriptForms(character, traditional);
+        return std::any_of(forms.begin(), forms.end(), [&](char32_t form) {
+            return std::find(othersRead.begin(), othersRead.end(), form) != othersRead.end();
+        });
+    };
+    const auto inIcon = [&](const ReadSymbol& symbol) {
+        return std::any_of(ends.begin(), ends.end(), [&](const std::optional<EndPart>& part) {
+            return part && (part->leading ? symbol.box.center().x() < part->boundary
+                                          : symbol.box.center().x() > part->boundary);
+        });
+    };
+    bool disputed = false;
+    for (const ReadSymbol& symbol : reading.symbols) {
+        if (QChar::script(symbol.character) != QChar::Script_Han || inIcon(symbol)) {
+            continue;
+        }
+        if (read(symbol.character)) {
+            return false;
+        }
+        disputed = true;
+    }
+    return disputed;
+}
+
 void rankReadings(const EngineSettings& settings, const Picture& picture,
                   std::vector<PageLine>& lines) {
     // What may be an icon at either end of each line, found first: its ink, often taller than the
@@ -2510,8 +2556,13 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
                     return !isHanModel(settings, r.model) && !r.text.string.isEmpty() &&
                            !containsHan(r.text.string);
                 });
+            const double margin =
+                ideographsDisputed(settings, readings.front(), readings,
+                                   ends[static_cast<size_t>(&line - lines.data())])
+                    ? -kDisputedHanMargin
+                    : kLatinMargin;
             if (latin != readings.end() &&
-                latin->text.confidence >= readings.front().text.confidence + kLatinMargin) {
+                latin->text.confidence >= readings.front().text.confidence + margin) {
                 std::rotate(readings.begin(), latin, latin + 1);
             }
         }

@@ -1243,6 +1243,9 @@ TEST(TextRecognitionTest, OnABlurredPhotographLettersAndSignsKeepTheirShape) {
         // The models' box of the @ reaches over the e after it, which was taken for a second
         // reading of the sign's ring and dropped.
         {"photo-email-addresses.png", {"alice@mail.cn", "zhang.min@example.com"}},
+        // The first letters run together read as an ideograph, a different one by each Chinese
+        // model: the Latin model's reading stands.
+        {"photo-email-blurred-start.png", {"li.wei@company.org"}},
         // The Chinese models read the small v as its capital; the Latin model reads it rightly.
         {"photo-version-numbers.png", {"v1.2.6", "v9.12.1"}},
         // The full stop after the last ideograph, read as a bar.
