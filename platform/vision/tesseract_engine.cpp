@@ -829,15 +829,37 @@ const std::vector<std::pair<char32_t, char32_t>>& nearTwins() {
     return twins;
 }
 
-// For each Han character of `reading` that forms no word of the model's dictionary with its
-// neighbours, the characters it may have been misread for that would: its near twin, and what
-// the line's other Chinese reading (`other`, in Traditional when `otherTraditional`) holds in its
-// place, as it is and in this reading's script. The characters the model weighed there are no
-// such evidence: they are mostly its neighbours' (快了兩天 would become 快了天天).
+// For each Han character of `reading` that forms no word with its neighbours, the characters it
+// may have been misread for that would: its near twin, and what the line's other Chinese reading
+// (`other`, in Traditional when `otherTraditional`) holds in its place, as it is and in this
+// reading's script. The characters the model weighed there are no such evidence: they are mostly
+// its neighbours' (快了兩天 would become 快了天天). A word is one of the model's dictionary, or
+// written in the other script, of the other model's (`otherApi`): neither list holds all words
+// (觸感 is only in the Simplified one, as 触感).
 void noteWordsFormed(TessBaseAPI* api, Reading& reading, const Reading* other,
-                     bool otherTraditional) {
+                     bool otherTraditional, TessBaseAPI* otherApi) {
     const std::vector<qsizetype> positions = symbolPositions(reading);
     const QString& text = reading.text.string;
+    const auto inOtherScript = [&](const QString& word) {
+        QString out;
+        for (const char32_t c : word.toUcs4()) {
+            const auto forms =
+                TraditionalVariants::instance().otherScriptForms(c, !otherTraditional);
+            const char32_t form = forms.empty() ? c : forms.front();
+            out += QString::fromUcs4(&form, 1);
+        }
+        return out;
+    };
+    // A character written only in the other script is not looked up in that script's list: the
+    // reading keeps to its own script.
+    const auto valid = [&](const QString& word, char32_t character) {
+        return api->IsValidWord(word.toUtf8().constData()) ||
+               (otherApi &&
+                TraditionalVariants::instance()
+                    .otherScriptForms(character, otherTraditional)
+                    .empty() &&
+                otherApi->IsValidWord(inOtherScript(word).toUtf8().constData()));
+    };
     const auto formsWord = [&](size_t i, char32_t character) {
         QString before, after;
         for (qsizetype k = positions[i] - 1; k >= 0 && isHanAt(text, k) && before.size() < 2; --k) {
@@ -850,7 +872,7 @@ void noteWordsFormed(TessBaseAPI* api, Reading& reading, const Reading* other,
         const QString self = QString::fromUcs4(&character, 1);
         for (const QString& word : {before.right(1) + self, self + after.left(1), before + self,
                                     self + after, before.right(1) + self + after.left(1)}) {
-            if (word.size() >= 2 && api->IsValidWord(word.toUtf8().constData())) {
+            if (word.size() >= 2 && valid(word, character)) {
                 return true;
             }
         }
@@ -957,17 +979,19 @@ bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageL
                     return isHanModel(settings, r.model) && r.model != model;
                 });
             if (other == line.readings.end()) {
-                noteWordsFormed(api, reading, nullptr, false);
+                noteWordsFormed(api, reading, nullptr, false, nullptr);
             } else {
                 // Each reading is weighed against the other: whichever wins the line.
-                noteWordsFormed(api, reading, &*other, isTraditionalModel(settings, other->model));
                 TessBaseAPI* otherApi =
                     engine.model(settings.models[static_cast<qsizetype>(other->model)],
                                  settings.languageCorrection, error);
                 if (!otherApi) {
                     return false;
                 }
-                noteWordsFormed(otherApi, *other, &reading, isTraditionalModel(settings, model));
+                noteWordsFormed(api, reading, &*other, isTraditionalModel(settings, other->model),
+                                otherApi);
+                noteWordsFormed(otherApi, *other, &reading, isTraditionalModel(settings, model),
+                                api);
             }
         }
         if (line.readings.empty() || !reading.text.string.isEmpty()) {

@@ -1214,7 +1214,7 @@ TEST(TextRecognitionTest, ACharacterReadAsItsLookAlikeIsTheOneItsGlyphShows) {
     }
 }
 
-TEST(TextRecognitionTest, OnABlurredPhotographAWordTheOtherModelReadMendsACharacter) {
+TEST(TextRecognitionTest, AWordTheOtherModelReadMendsACharacter) {
     // Each line is read by both Chinese models, and the one in the page's script misreads a
     // character that the other reads rightly, in its own script or in the page's.
     struct Case {
@@ -1222,9 +1222,14 @@ TEST(TextRecognitionTest, OnABlurredPhotographAWordTheOtherModelReadMendsACharac
         const char* expected;
     };
     const std::vector<Case> cases = {
+        // Blurred photographs.
         {"photo-word-payment.png", "付款金額"},           // 款 read as 坎
         {"photo-word-climbing.png", "周末一起去爬山吗"},  // 爬 read as 息
         {"photo-word-question.png", "好的没问题"},        // 题 read as 是; the other has 題
+        // A Song face. 感 read as 万 or 歡: only the Simplified model's word list holds the word,
+        // as 触感.
+        {"serif-word-in-other-dictionary.png", "聲音與觸感；語言與地區"},
+        {"serif-word-in-other-dictionary-mixed.png", "聲音與觸感"},
     };
     for (const Case& c : cases) {
         const auto block = runTextRecognition(
