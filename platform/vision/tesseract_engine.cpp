@@ -77,9 +77,10 @@ constexpr double kSurerReadingVote = 0.5;
 // How well the ink a digit's box holds beside the digit must match a currency sign to be one.
 constexpr double kDroppedSignMatch = 0.6;
 
-// How far down a line's ideographs, as a fraction of their height, the middle of a dash lies at
-// least; the middle of 一 lies higher.
-constexpr double kDashMiddle = 0.555;
+// How far down a line's ideographs' ink, as a fraction of its height, the middle of a dash's
+// stroke lies at least: 0.52 to 0.64 on screens; the middle of 一 lies higher (0.44 to 0.48 in a
+// Song face).
+constexpr double kDashMiddle = 0.5;
 
 // How much more confident the Latin model's reading of mostly Latin text must be than a Chinese
 // model's reading with an ideograph in it.
@@ -1383,22 +1384,43 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
     }
 }
 
-// A dash drawn after a word or a time reads as 一, which is as long. The dash sits lower: its
-// middle some 0.6 of the way down the ideographs, 一's at 0.5 or higher (0.42 in a Song face).
-// A 一 after something other than an ideograph, drawn alone that low, is the dash.
-void keepDrawnDashes(Reading& reading) {
+// The first and last rows of `crop` (dark ink on white) that hold ink between columns `left` and
+// `right`: where a glyph's strokes reach, whatever box a model gave it.
+std::optional<std::pair<int, int>> inkRows(const QImage& crop, int left, int right) {
+    left = std::max(0, left);
+    right = std::min(crop.width() - 1, right);
+    std::optional<std::pair<int, int>> rows;
+    for (int y = 0; y < crop.height(); ++y) {
+        const uchar* row = crop.constScanLine(y);
+        if (std::any_of(row + left, row + right + 1, [](uchar v) { return v < 128; })) {
+            rows = {rows ? rows->first : y, y};
+        }
+    }
+    return rows;
+}
+
+// A dash drawn after a word or a time reads as 一, which is as long. The dash sits lower, below
+// kDashMiddle. A 一 after something other than an ideograph or an opening bracket (a list's
+// （一）), drawn alone that low, is the dash. Both are measured by their ink: the models' boxes
+// often reach from the line's top to its bottom.
+void keepDrawnDashes(Reading& reading, const PageLine& line) {
+    if (line.crop.format() != QImage::Format_Grayscale8) {
+        return;
+    }
     std::vector<int> tops, bottoms;
     for (const ReadSymbol& s : reading.symbols) {
         if (QChar::script(s.character) == QChar::Script_Han && s.character != U'\u4E00') {
-            tops.push_back(s.box.top());
-            bottoms.push_back(s.box.bottom());
+            if (const auto rows = inkRows(line.crop, s.box.left(), s.box.right())) {
+                tops.push_back(rows->first);
+                bottoms.push_back(rows->second);
+            }
         }
     }
     if (tops.size() < 2) {
         return;
     }
     const double top = medianOf(tops);
-    const double height = std::max(1, medianOf(bottoms) - medianOf(tops));
+    const double height = std::max(1, medianOf(bottoms) - medianOf(tops) + 1);
     QString& text = reading.text.string;
     std::vector<qsizetype> positions = symbolPositions(reading);
     for (size_t i = 0; i < reading.symbols.size(); ++i) {
@@ -1407,22 +1429,32 @@ void keepDrawnDashes(Reading& reading) {
         while (before >= 0 && text[before].isSpace()) {
             --before;
         }
-        // A box as tall as a glyph holds more than the stroke.
         if (symbol.character != U'\u4E00' || before < 0 || isWide(text[before]) ||
-            symbol.box.height() > height * 0.3) {
+            text[before] == QLatin1Char('(')) {
             continue;
         }
-        if ((QRectF(symbol.box).center().y() - top) / height >= kDashMiddle) {
-            symbol.character = U'\u2014';
-            const qsizetype at = positions[i];
-            text[at] = QChar(0x2014);
-            // Spaced on one side, spaced on both, as withDashes sets it.
-            if (at + 1 < text.size() && text[at + 1] == QLatin1Char(' ') &&
-                text[at - 1] != QLatin1Char(' ')) {
-                text.insert(at, QLatin1Char(' '));
-                for (qsizetype& p : positions) {
-                    p += p >= at ? 1 : 0;
-                }
+        // The columns of the box that hold a thin stroke alone: the box may reach into the glyphs
+        // beside it. They must add up to a third of an em at least; ink as tall as a glyph in all
+        // of them is more than a stroke.
+        std::vector<double> middles;
+        for (int x = symbol.box.left(); x <= symbol.box.right(); ++x) {
+            const auto rows = inkRows(line.crop, x, x);
+            if (rows && rows->second - rows->first + 1 <= height * 0.3) {
+                middles.push_back((rows->first + rows->second + 1) / 2.0);
+            }
+        }
+        if (middles.size() < height / 3 || (medianOf(middles) - top) / height < kDashMiddle) {
+            continue;
+        }
+        symbol.character = U'\u2014';
+        const qsizetype at = positions[i];
+        text[at] = QChar(0x2014);
+        // Spaced on one side, spaced on both, as withDashes sets it.
+        if (at + 1 < text.size() && text[at + 1] == QLatin1Char(' ') &&
+            text[at - 1] != QLatin1Char(' ')) {
+            text.insert(at, QLatin1Char(' '));
+            for (qsizetype& p : positions) {
+                p += p >= at ? 1 : 0;
             }
         }
     }
@@ -2624,7 +2656,7 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
             keepFinalFullStop(reading, line);
             keepLowCommas(reading);
             keepSemicolons(reading, line);
-            keepDrawnDashes(reading);
+            keepDrawnDashes(reading, line);
             keepWholeAts(reading);
             keepAtsReadAsRings(reading, line, glyphs);
             keepAtsFoldedIntoCapitals(reading, line, glyphs);

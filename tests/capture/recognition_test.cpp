@@ -1239,6 +1239,26 @@ TEST(TextRecognitionTest, AWordTheOtherModelReadMendsACharacter) {
     }
 }
 
+TEST(TextRecognitionTest, ADashIsToldFromTheIdeographOneByWhereItsInkSits) {
+    // The models read the dash as 一 and give it a box as tall as the line, or give the
+    // ideographs such boxes.
+    struct Case {
+        const char* file;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"screen-dash-after-name.png", "[OCR]KAVRO—用户名称"},
+        {"screen-dash-after-time.png", "[OCR]18:55—聲音與觸感"},
+    };
+    for (const Case& c : cases) {
+        const auto block = runTextRecognition(
+            QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/") + QLatin1String(c.file)));
+        ASSERT_TRUE(block.has_value()) << c.file;
+        EXPECT_EQ(QString(*block).remove(QLatin1Char(' ')), utf8(c.expected))
+            << c.file << ": " << block->toStdString();
+    }
+}
+
 TEST(TextRecognitionTest, OnABlurredPhotographLettersAndSignsKeepTheirShape) {
     struct Case {
         const char* file;
