@@ -1545,6 +1545,52 @@ void keepAtsFoldedIntoCapitals(Reading& reading, const PageLine& line,
     }
 }
 
+// The Simplified model reads the corner brackets around a quotation as the Latin signs they look
+// like ([ for 「, and ], J, 1 or | for 」); the Traditional model reads them as drawn. Where the
+// other reading has a corner bracket in the same place, beside an ideograph, it stands. Where
+// this reading lost the closing one after its last ideograph, and the other read it there, it is
+// added.
+void keepCornerBrackets(Reading& reading, const Reading& other) {
+    static const QString lookAlikes = QStringLiteral("[]()|1lIJ");
+    const auto opening = [](char32_t c) { return c == U'\u300C' || c == U'\u300E'; };
+    const auto closing = [](char32_t c) { return c == U'\u300D' || c == U'\u300F'; };
+    const auto isHanSymbol = [&](size_t j) {
+        return j < reading.symbols.size() &&
+               QChar::script(reading.symbols[j].character) == QChar::Script_Han;
+    };
+    const std::vector<qsizetype> positions = symbolPositions(reading);
+    QString& text = reading.text.string;
+    bool open = false;
+    for (size_t i = 0; i < reading.symbols.size(); ++i) {
+        ReadSymbol& symbol = reading.symbols[i];
+        open = (open || opening(symbol.character)) && !closing(symbol.character);
+        if (positions[i] < 0 || symbol.character > 0x7F ||
+            !lookAlikes.contains(QChar(static_cast<char16_t>(symbol.character)))) {
+            continue;
+        }
+        const int centre = symbol.box.center().x();
+        const auto corner =
+            std::find_if(other.symbols.begin(), other.symbols.end(), [&](const ReadSymbol& o) {
+                return (opening(o.character) || closing(o.character)) &&
+                       std::abs(o.box.center().x() - centre) * 2 <=
+                           std::max(o.box.width(), symbol.box.width());
+            });
+        if (corner == other.symbols.end() ||
+            !(opening(corner->character) ? isHanSymbol(i + 1) : i > 0 && isHanSymbol(i - 1))) {
+            continue;
+        }
+        symbol.character = corner->character;
+        text[positions[i]] = QChar(static_cast<char16_t>(corner->character));
+        open = opening(corner->character);
+    }
+    if (open && !reading.symbols.empty() && isHanSymbol(reading.symbols.size() - 1) &&
+        !other.symbols.empty() && closing(other.symbols.back().character) &&
+        other.symbols.back().box.center().x() > reading.symbols.back().box.center().x()) {
+        text = text.trimmed() + QChar(static_cast<char16_t>(other.symbols.back().character));
+        reading.symbols.push_back(other.symbols.back());
+    }
+}
+
 // The models read @ now and then as two characters: a letter or a parenthesis for the outer
 // ring, then the sign, both in the sign's place. One whose box lies within the box of the @ beside
 // it, or a parenthesis whose box covers half the sign's, is that ring; a parenthesis over an O
@@ -2650,6 +2696,7 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
                                  isHanModel(settings, reading.model);
             if (compare) {
                 dropSplitGlyphs(reading, *otherHan, line);
+                keepCornerBrackets(reading, *otherHan);
             }
             keepLookAlikes(settings, reading, compare ? &*otherHan : nullptr, line, glyphs);
             keepDrawnDots(reading, line);

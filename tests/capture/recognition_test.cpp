@@ -1239,16 +1239,20 @@ TEST(TextRecognitionTest, AWordTheOtherModelReadMendsACharacter) {
     }
 }
 
-TEST(TextRecognitionTest, ADashIsToldFromTheIdeographOneByWhereItsInkSits) {
-    // The models read the dash as 一 and give it a box as tall as the line, or give the
-    // ideographs such boxes.
+TEST(TextRecognitionTest, DashesAndCornerBracketsKeepTheirShape) {
     struct Case {
         const char* file;
         const char* expected;
     };
     const std::vector<Case> cases = {
+        // The models read the dash as 一 and give it a box as tall as the line, or give the
+        // ideographs such boxes: where its ink sits tells it from 一.
         {"screen-dash-after-name.png", "[OCR]KAVRO—用户名称"},
         {"screen-dash-after-time.png", "[OCR]18:55—聲音與觸感"},
+        // The Simplified model reads corner brackets as [ and 1 or ); the Traditional model
+        // reads them as drawn.
+        {"screen-corner-brackets-label.png", "[OCR]「显示更多」"},
+        {"screen-corner-brackets-dark.png", "[OCR]「周末一起去爬山吗」"},
     };
     for (const Case& c : cases) {
         const auto block = runTextRecognition(
