@@ -381,6 +381,20 @@ std::vector<std::optional<char32_t>> differingHan(const std::vector<ReadSymbol>&
     return at;
 }
 
+std::vector<std::optional<size_t>> alignedHan(const std::vector<ReadSymbol>& reading,
+                                              const std::vector<ReadSymbol>& other) {
+    const HanSymbols mine = hanOf(reading);
+    const HanSymbols theirs = hanOf(other);
+    const auto aligned = alignTo(mine.text, theirs.text);
+    std::vector<std::optional<size_t>> at(reading.size());
+    for (size_t k = 0; k < mine.text.size(); ++k) {
+        if (aligned[k]) {
+            at[mine.index[k]] = theirs.index[*aligned[k]];
+        }
+    }
+    return at;
+}
+
 std::vector<bool> hanOnlyIn(const std::vector<ReadSymbol>& reading,
                             const std::vector<ReadSymbol>& other) {
     const HanSymbols mine = hanOf(reading);

@@ -95,6 +95,11 @@ std::optional<GlyphVote> compareReadingsByGlyphs(const LineGlyphs& line,
 std::vector<std::optional<char32_t>> differingHan(const std::vector<ReadSymbol>& reading,
                                                   const std::vector<ReadSymbol>& other);
 
+// For each symbol of `reading`, the index of the symbol of `other` that reads the same place, the
+// two readings' Han characters lined up; nothing for other symbols and unmatched ones.
+std::vector<std::optional<size_t>> alignedHan(const std::vector<ReadSymbol>& reading,
+                                              const std::vector<ReadSymbol>& other);
+
 // For each symbol of `reading`, whether it is a Han character in whose place `other` reads none,
 // the two readings' Han characters lined up.
 std::vector<bool> hanOnlyIn(const std::vector<ReadSymbol>& reading,

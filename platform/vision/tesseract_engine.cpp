@@ -82,6 +82,9 @@ constexpr double kDroppedSignMatch = 0.6;
 // Song face).
 constexpr double kDashMiddle = 0.5;
 
+// How large a comma's or a semicolon's glyph is at most, in ems.
+constexpr double kMarkSize = 0.6;
+
 // How much more confident the Latin model's reading of mostly Latin text must be than a Chinese
 // model's reading with an ideograph in it.
 constexpr double kLatinMargin = 0.05;
@@ -1545,6 +1548,61 @@ void keepAtsFoldedIntoCapitals(Reading& reading, const PageLine& line,
     }
 }
 
+// A comma or a semicolon between two ideographs that this reading passed over, or read as an
+// ideograph of its own, where the other reading has it between the same two and a small glyph of
+// its own stands there.
+void keepMarksTheOtherRead(Reading& reading, const Reading& other, const PageLine& line) {
+    const auto aligned = alignedHan(reading.symbols, other.symbols);
+    const std::vector<qsizetype> positions = symbolPositions(reading);
+    const double em = line.segment.em;
+    // The small glyphs standing where `box` is: one for a comma, a dot over a comma for a
+    // semicolon.
+    const auto smallGlyphsAt = [&](const QRect& box) {
+        return std::count_if(
+            line.segment.glyphs.begin(), line.segment.glyphs.end(), [&](const Glyph& glyph) {
+                const double centre = (glyph.box.center().x() - line.origin.x()) * line.scale;
+                return glyph.box.height() <= kMarkSize * em &&
+                       glyph.box.width() <= kMarkSize * em &&
+                       centre >= box.left() - 0.25 * em * line.scale &&
+                       centre <= box.right() + 0.25 * em * line.scale;
+            });
+    };
+    static const QString marks = QStringLiteral(",;\uFF0C\uFF1B");
+    struct Insertion {
+        qsizetype at;
+        size_t symbol;
+        ReadSymbol mark;
+    };
+    std::vector<Insertion> insertions;
+    for (size_t i = 0; i + 1 < reading.symbols.size(); ++i) {
+        if (!aligned[i] || !aligned[i + 1] || *aligned[i + 1] != *aligned[i] + 2 ||
+            positions[i] < 0 || positions[i + 1] < 0) {
+            continue;
+        }
+        const ReadSymbol& between = other.symbols[*aligned[i] + 1];
+        if (between.character > 0xFFFF ||
+            !marks.contains(QChar(static_cast<char16_t>(between.character)))) {
+            continue;
+        }
+        const auto glyphs = smallGlyphsAt(between.box);
+        // Between the two ideographs here too: where the readings' ideographs, differing in
+        // script, line up a place off, the other's mark stands elsewhere.
+        const double centre = QRectF(between.box).center().x();
+        const double reach = 0.1 * em * line.scale;
+        if (glyphs == 0 || centre < QRectF(reading.symbols[i].box).center().x() - reach ||
+            centre > QRectF(reading.symbols[i + 1].box).center().x() + reach) {
+            continue;
+        }
+        const char32_t mark = glyphs >= 2 ? U'\uFF1B' : U'\uFF0C';
+        insertions.push_back({positions[i + 1], i + 1, {mark, between.box}});
+    }
+    for (auto it = insertions.rbegin(); it != insertions.rend(); ++it) {
+        reading.text.string.insert(it->at, QChar(static_cast<char16_t>(it->mark.character)));
+        reading.symbols.insert(reading.symbols.begin() + static_cast<std::ptrdiff_t>(it->symbol),
+                               it->mark);
+    }
+}
+
 // The Simplified model reads the corner brackets around a quotation as the Latin signs they look
 // like ([ for 「, and ], J, 1 or | for 」); the Traditional model reads them as drawn. Where the
 // other reading has a corner bracket in the same place, beside an ideograph, it stands. Where
@@ -2697,6 +2755,7 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
             if (compare) {
                 dropSplitGlyphs(reading, *otherHan, line);
                 keepCornerBrackets(reading, *otherHan);
+                keepMarksTheOtherRead(reading, *otherHan, line);
             }
             keepLookAlikes(settings, reading, compare ? &*otherHan : nullptr, line, glyphs);
             keepDrawnDots(reading, line);

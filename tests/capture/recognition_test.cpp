@@ -1239,7 +1239,7 @@ TEST(TextRecognitionTest, AWordTheOtherModelReadMendsACharacter) {
     }
 }
 
-TEST(TextRecognitionTest, DashesAndCornerBracketsKeepTheirShape) {
+TEST(TextRecognitionTest, DashesBracketsAndMarksBetweenIdeographsKeepTheirShape) {
     struct Case {
         const char* file;
         const char* expected;
@@ -1253,6 +1253,10 @@ TEST(TextRecognitionTest, DashesAndCornerBracketsKeepTheirShape) {
         // reads them as drawn.
         {"screen-corner-brackets-label.png", "[OCR]「显示更多」"},
         {"screen-corner-brackets-dark.png", "[OCR]「周末一起去爬山吗」"},
+        // A mark between ideographs that one model passed over (or read as 檢 beside 體), and
+        // the other read: its glyph says whether it is a comma or a semicolon.
+        {"mark-between-ideographs-semicolon.png", "[OCR]声音与触感；下载完成。"},
+        {"mark-between-ideographs-comma.png", "[OCR]預約下週的體檢，帳戶與安全。"},
     };
     for (const Case& c : cases) {
         const auto block = runTextRecognition(
