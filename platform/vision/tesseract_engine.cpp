@@ -1762,10 +1762,18 @@ void keepSemicolons(Reading& reading, const PageLine& line) {
 // How far down the line's tall glyphs the middle of a full stop lies at least.
 constexpr double kFullStopLow = 0.7;
 
+// How far down the line's tall glyphs the middle of a full stop in a Traditional face lies at
+// least: the faces set it in the middle of its square.
+constexpr double kCentredFullStopLow = 0.3;
+
+// How wide a full stop's ink is at least, in ems: a middle dot is narrower.
+constexpr double kFullStopWidth = 0.25;
+
 // A small round mark on the baseline, standing apart after the line's last ideograph, is its
 // full stop, whatever a model read it as (| or : on a blurred photograph), and also where it read
-// nothing there. A comma reaches below the baseline and is taller than wide, and is left be.
-void keepFinalFullStop(Reading& reading, const PageLine& line) {
+// nothing there; in a Traditional reading, also one in the middle of the line. A comma reaches
+// below the baseline and is taller than wide, and is left be.
+void keepFinalFullStop(Reading& reading, const PageLine& line, bool traditional) {
     const TextSegment& segment = line.segment;
     const auto band = tallGlyphBand(segment);
     if (!band || segment.glyphs.size() < 2) {
@@ -1787,8 +1795,11 @@ void keepFinalFullStop(Reading& reading, const PageLine& line) {
     const auto [top, bottom] = *band;
     const double relative =
         (box.center().y() - top) / std::max(1.0, static_cast<double>(bottom - top));
+    const bool low = relative >= kFullStopLow;
+    const bool centred =
+        traditional && relative >= kCentredFullStopLow && inkWidth >= kFullStopWidth * em;
     if (inkWidth > em * 45 / 100 || inkHeight > em * 45 / 100 || inkWidth * 3 < inkHeight * 2 ||
-        inkHeight * 3 < inkWidth * 2 || relative < kFullStopLow) {
+        inkHeight * 3 < inkWidth * 2 || !(low || centred)) {
         return;
     }
     QString& text = reading.text.string;
@@ -2759,7 +2770,7 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
             }
             keepLookAlikes(settings, reading, compare ? &*otherHan : nullptr, line, glyphs);
             keepDrawnDots(reading, line);
-            keepFinalFullStop(reading, line);
+            keepFinalFullStop(reading, line, isTraditionalModel(settings, reading.model));
             keepLowCommas(reading);
             keepSemicolons(reading, line);
             keepDrawnDashes(reading, line);

@@ -1257,6 +1257,8 @@ TEST(TextRecognitionTest, DashesBracketsAndMarksBetweenIdeographsKeepTheirShape)
         // the other read: its glyph says whether it is a comma or a semicolon.
         {"mark-between-ideographs-semicolon.png", "[OCR]声音与触感；下载完成。"},
         {"mark-between-ideographs-comma.png", "[OCR]預約下週的體檢，帳戶與安全。"},
+        // A Traditional face sets the full stop in the middle of its square, not on the baseline.
+        {"full-stop-centred-traditional.png", "[OCR]預約下週的體檢。"},
     };
     for (const Case& c : cases) {
         const auto block = runTextRecognition(
