@@ -367,20 +367,6 @@ std::optional<GlyphVote> compareReadingsByGlyphs(const LineGlyphs& line,
     return vote;
 }
 
-std::vector<std::optional<char32_t>> differingHan(const std::vector<ReadSymbol>& reading,
-                                                  const std::vector<ReadSymbol>& other) {
-    const HanSymbols mine = hanOf(reading);
-    const HanSymbols theirs = hanOf(other);
-    const auto aligned = alignTo(mine.text, theirs.text);
-    std::vector<std::optional<char32_t>> at(reading.size());
-    for (size_t k = 0; k < mine.text.size(); ++k) {
-        if (aligned[k] && theirs.text[*aligned[k]] != mine.text[k]) {
-            at[mine.index[k]] = theirs.text[*aligned[k]];
-        }
-    }
-    return at;
-}
-
 std::vector<std::optional<size_t>> alignedHan(const std::vector<ReadSymbol>& reading,
                                               const std::vector<ReadSymbol>& other) {
     const HanSymbols mine = hanOf(reading);
@@ -390,6 +376,18 @@ std::vector<std::optional<size_t>> alignedHan(const std::vector<ReadSymbol>& rea
     for (size_t k = 0; k < mine.text.size(); ++k) {
         if (aligned[k]) {
             at[mine.index[k]] = theirs.index[*aligned[k]];
+        }
+    }
+    return at;
+}
+
+std::vector<std::optional<char32_t>> differingHan(const std::vector<ReadSymbol>& reading,
+                                                  const std::vector<ReadSymbol>& other) {
+    const auto aligned = alignedHan(reading, other);
+    std::vector<std::optional<char32_t>> at(reading.size());
+    for (size_t i = 0; i < reading.size(); ++i) {
+        if (aligned[i] && other[*aligned[i]].character != reading[i].character) {
+            at[i] = other[*aligned[i]].character;
         }
     }
     return at;
