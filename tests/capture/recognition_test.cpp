@@ -45,6 +45,11 @@ QString utf8(const char* text) {
     return QString::fromUtf8(text);
 }
 
+// A picture from the test data folder.
+QImage fixture(const char* file) {
+    return QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/") + QLatin1String(file));
+}
+
 QString withoutSpaces(QString text) {
     return text.remove(QLatin1Char(' '));
 }
@@ -967,8 +972,7 @@ TEST(TextRecognitionTest, LinesTheEngineFindsNothingInAreReadAgain) {
         {"blurred-photo-line.png", {utf8("失敗")}},
     };
     for (const Case& c : cases) {
-        const auto block = runTextRecognition(
-            QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/") + QLatin1String(c.file)));
+        const auto block = runTextRecognition(fixture(c.file));
         ASSERT_TRUE(block.has_value()) << c.file;
         const QStringList lines = block->mid(6).split(QLatin1Char('\n'));
         ASSERT_EQ(lines.size(), c.expected.size()) << c.file << ": " << block->toStdString();
@@ -1004,8 +1008,7 @@ TEST(TextRecognitionTest, AGlyphOneModelReadsAsTwoCharactersIsOne) {
         {"cards-word-split.png", {"天气晴最高气温二十六度"}},
     };
     for (const Case& c : cases) {
-        const auto block = runTextRecognition(
-            QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/") + QLatin1String(c.file)));
+        const auto block = runTextRecognition(fixture(c.file));
         ASSERT_TRUE(block.has_value()) << c.file;
         QStringList lines = block->mid(6).split(QLatin1Char('\n'));
         for (QString& line : lines) {
@@ -1093,8 +1096,7 @@ TEST(TextRecognitionTest, OnAPhotographedChatAvatarsAndBubbleCornersAreNoText) {
         {"photo-avatar-edge-marks.png", "Renew the passport", "Renew the passport"},
     };
     for (const Case& c : cases) {
-        const auto block = runTextRecognition(
-            QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/") + QLatin1String(c.file)));
+        const auto block = runTextRecognition(fixture(c.file));
         ASSERT_TRUE(block.has_value()) << c.file;
         EXPECT_TRUE(block->startsWith(QStringLiteral("[OCR] ") + utf8(c.start)))
             << c.file << ": " << block->toStdString();
@@ -1121,8 +1123,7 @@ TEST(TextRecognitionTest, WhatThePictureCutsOffLeavesNoText) {
         {"photo-screen-edge.jpg", "好的没问题", 1},
     };
     for (const Case& c : cases) {
-        const auto block = runTextRecognition(
-            QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/") + QLatin1String(c.file)));
+        const auto block = runTextRecognition(fixture(c.file));
         ASSERT_TRUE(block.has_value()) << c.file;
         const QStringList lines = block->mid(6).split(QLatin1Char('\n'));
         EXPECT_TRUE(lines.front().startsWith(utf8(c.first)))
@@ -1162,8 +1163,7 @@ TEST(TextRecognitionTest, OnABlurredPhotographThePageDecidesTheScriptOfEveryLine
         {"photo-list-traditional.jpg", "項目", "项进预两备与复订单编号"},
     };
     for (const Case& c : cases) {
-        const auto block = runTextRecognition(
-            QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/") + QLatin1String(c.file)));
+        const auto block = runTextRecognition(fixture(c.file));
         ASSERT_TRUE(block.has_value()) << c.file;
         EXPECT_TRUE(block->contains(utf8(c.read))) << c.file << ": " << block->toStdString();
         for (const QChar other : utf8(c.otherScript)) {
@@ -1232,8 +1232,7 @@ TEST(TextRecognitionTest, AWordTheOtherModelReadMendsACharacter) {
         {"serif-word-in-other-dictionary-mixed.png", "聲音與觸感"},
     };
     for (const Case& c : cases) {
-        const auto block = runTextRecognition(
-            QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/") + QLatin1String(c.file)));
+        const auto block = runTextRecognition(fixture(c.file));
         ASSERT_TRUE(block.has_value()) << c.file;
         EXPECT_TRUE(block->contains(utf8(c.expected))) << c.file << ": " << block->toStdString();
     }
@@ -1261,10 +1260,9 @@ TEST(TextRecognitionTest, DashesBracketsAndMarksBetweenIdeographsKeepTheirShape)
         {"full-stop-centred-traditional.png", "[OCR]預約下週的體檢。"},
     };
     for (const Case& c : cases) {
-        const auto block = runTextRecognition(
-            QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/") + QLatin1String(c.file)));
+        const auto block = runTextRecognition(fixture(c.file));
         ASSERT_TRUE(block.has_value()) << c.file;
-        EXPECT_EQ(QString(*block).remove(QLatin1Char(' ')), utf8(c.expected))
+        EXPECT_EQ(withoutSpaces(*block), utf8(c.expected))
             << c.file << ": " << block->toStdString();
     }
 }
@@ -1289,8 +1287,7 @@ TEST(TextRecognitionTest, OnABlurredPhotographLettersAndSignsKeepTheirShape) {
         {"photo-time-colon.png", {"21:25"}},
     };
     for (const Case& c : cases) {
-        const auto block = runTextRecognition(
-            QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/") + QLatin1String(c.file)));
+        const auto block = runTextRecognition(fixture(c.file));
         ASSERT_TRUE(block.has_value()) << c.file;
         for (const char* expected : c.expected) {
             EXPECT_TRUE(block->contains(utf8(expected))) << c.file << ": " << block->toStdString();
