@@ -308,8 +308,9 @@ std::optional<double> LineGlyphs::bestMatchNear(const GlyphFont& font, char32_t 
     return best;
 }
 
-std::optional<GlyphVote> compareReadingsByGlyphs(const LineGlyphs& line,
-                                                 const std::vector<ScriptReading>& readings) {
+std::optional<GlyphVote> compareReadingsByGlyphs(
+    const LineGlyphs& line, const std::vector<ScriptReading>& readings,
+    const std::function<bool(const std::vector<char32_t>&)>& weighed) {
     if (readings.size() < 2 || !line.usable()) {
         return std::nullopt;
     }
@@ -336,6 +337,15 @@ std::optional<GlyphVote> compareReadingsByGlyphs(const LineGlyphs& line,
                 return symbol->character == tuple.front()->character;
             })) {
             continue;
+        }
+        if (weighed) {
+            std::vector<char32_t> characters;
+            for (const ReadSymbol* symbol : tuple) {
+                characters.push_back(symbol->character);
+            }
+            if (!weighed(characters)) {
+                continue;
+            }
         }
         // The positions the models report drift by a character or more; each candidate is
         // matched against the glyphs around the place the readings put it, and gets its best.

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -86,9 +87,11 @@ struct GlyphVote {
     int differing = 0;
 };
 
-// Nothing when the readings do not differ in a Han character or cannot be compared.
-std::optional<GlyphVote> compareReadingsByGlyphs(const LineGlyphs& line,
-                                                 const std::vector<ScriptReading>& readings);
+// Nothing when the readings do not differ in a Han character or cannot be compared. With
+// `weighed`, only the places where it holds for the characters the readings put there count.
+std::optional<GlyphVote> compareReadingsByGlyphs(
+    const LineGlyphs& line, const std::vector<ScriptReading>& readings,
+    const std::function<bool(const std::vector<char32_t>&)>& weighed = {});
 
 // For each symbol of `reading`, the Han character `other` reads in its place where that differs
 // from the one `reading` reads, the two readings' Han characters lined up; nothing elsewhere.

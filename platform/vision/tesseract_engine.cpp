@@ -759,14 +759,20 @@ bool writtenAlikeInBothScripts(const EngineSettings& settings, const Reading& re
 }
 
 // How the glyphs match the line's first reading against its other Chinese reading; nothing when
-// the line has no two such readings or they do not differ.
+// the line has no two such readings or they do not differ. Where the readings hold a character's
+// two forms (吗 and 嗎), the glyphs speak for the script; elsewhere one model misread a character
+// (疏 for 爬), and the glyphs say how well each model read. Both count, but the forms win when
+// they say it plainly, or when the misreadings point the other way: the line's margin is then
+// theirs, and small, so that the page decides. How sharp the glyphs are is measured on all.
 std::optional<ScriptEvidence> scriptEvidenceOf(const EngineSettings& settings,
                                                const PageLine& line) {
     std::vector<ScriptReading> scripts;
+    std::vector<bool> traditional;
     for (const Reading& reading : line.readings) {
         if (isHanModel(settings, reading.model) && containsHan(reading.text.string)) {
             scripts.push_back(
                 {reading.symbols, fontOf(settings.models[static_cast<qsizetype>(reading.model)])});
+            traditional.push_back(isTraditionalModel(settings, reading.model));
         } else if (&reading == &line.readings.front()) {
             return std::nullopt;
         }
@@ -774,13 +780,28 @@ std::optional<ScriptEvidence> scriptEvidenceOf(const EngineSettings& settings,
     if (scripts.size() != 2) {
         return std::nullopt;
     }
+    const auto formsOfOneCharacter = [&](const std::vector<char32_t>& characters) {
+        const auto forms =
+            TraditionalVariants::instance().otherScriptForms(characters[0], traditional[0]);
+        return std::find(forms.begin(), forms.end(), characters[1]) != forms.end();
+    };
     const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
+    const auto evidence = [](const GlyphVote& vote) {
+        return ScriptEvidence{(vote.match[0] - vote.match[1]) / vote.differing,
+                              std::max(vote.match[0], vote.match[1]) / vote.differing};
+    };
     const auto vote = compareReadingsByGlyphs(glyphs, scripts);
     if (!vote) {
         return std::nullopt;
     }
-    return ScriptEvidence{(vote->match[0] - vote->match[1]) / vote->differing,
-                          std::max(vote->match[0], vote->match[1]) / vote->differing};
+    const ScriptEvidence all = evidence(*vote);
+    if (const auto formsVote = compareReadingsByGlyphs(glyphs, scripts, formsOfOneCharacter)) {
+        const double forms = evidence(*formsVote).margin;
+        if (std::abs(forms) >= kClearScriptMargin || (forms > 0) != (all.margin > 0)) {
+            return ScriptEvidence{forms, all.match};
+        }
+    }
+    return all;
 }
 
 // Where each symbol of a reading stands in its text (-1 when it cannot be found): the symbols are
@@ -1621,7 +1642,11 @@ void keepCornerBrackets(Reading& reading, const Reading& other) {
     bool open = false;
     for (size_t i = 0; i < reading.symbols.size(); ++i) {
         ReadSymbol& symbol = reading.symbols[i];
-        open = (open || opening(symbol.character)) && !closing(symbol.character);
+        // A square bracket before an ideograph opens as well: both models may read the corner
+        // bracket so, and the closing one the other reads says which it is.
+        open = (open || opening(symbol.character) ||
+                (symbol.character == U'[' && isHanSymbol(i + 1))) &&
+               !closing(symbol.character) && symbol.character != U']';
         if (positions[i] < 0 || symbol.character > 0x7F ||
             !lookAlikes.contains(QChar(static_cast<char16_t>(symbol.character)))) {
             continue;

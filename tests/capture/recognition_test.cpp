@@ -1182,6 +1182,14 @@ TEST(TextRecognitionTest, ALineIsReadAgainWhereACharacterLooksMoreLikeItsOtherSc
     EXPECT_TRUE(block->contains(utf8("OKR 深色模式"))) << block->toStdString();
 }
 
+TEST(TextRecognitionTest, WhereTheReadingsDifferInTwoFormsOfACharacterAMisreadingDoesNotDecide) {
+    // The Simplified model misreads 爬 as 疏, which the glyph matches far worse than the
+    // Traditional model's 爬; the two readings' 吗 and 嗎 are what tells the script.
+    const auto block = runTextRecognition(fixture("script-misread-beside-two-forms.png"));
+    ASSERT_TRUE(block.has_value());
+    EXPECT_EQ(withoutSpaces(*block), utf8("[OCR]（周末一起去爬山吗）")) << block->toStdString();
+}
+
 TEST(TextRecognitionTest, ACharacterReadAsItsLookAlikeIsTheOneItsGlyphShows) {
     const QColor ink(0x1d, 0x1d, 0x1f);
     struct Case {
@@ -1252,6 +1260,8 @@ TEST(TextRecognitionTest, DashesBracketsAndMarksBetweenIdeographsKeepTheirShape)
         // reads them as drawn.
         {"screen-corner-brackets-label.png", "[OCR]「显示更多」"},
         {"screen-corner-brackets-dark.png", "[OCR]「周末一起去爬山吗」"},
+        // Both models read the opening bracket as [; only the Traditional one reads the closing.
+        {"corner-brackets-both-read-square.png", "[OCR]「用户名称」"},
         // A mark between ideographs that one model passed over (or read as 檢 beside 體), and
         // the other read: its glyph says whether it is a comma or a semicolon.
         {"mark-between-ideographs-semicolon.png", "[OCR]声音与触感；下载完成。"},
