@@ -61,6 +61,9 @@ constexpr double kUnreadNumber = 0.6;
 // A line whose glyphs favour one Chinese script by this much per differing character decides
 // for itself; below it, the page's evidence decides.
 constexpr double kClearScriptMargin = 0.08;
+// How much surer one Chinese model's reading of a line must be than the other's to settle its
+// script where the glyphs lean that way but not plainly.
+constexpr float kSurerModelMargin = 0.1F;
 
 // How well a page's glyphs match the better of their two Chinese readings, per differing
 // character and in the median line, at least, for each line's glyphs to decide its own script.
@@ -1165,8 +1168,15 @@ void settleScripts(const EngineSettings& settings, std::vector<PageLine>& lines)
         }
         const double margin = line.script ? line.script->margin : 0.0;
         const bool clear = sharp && std::abs(margin) >= kClearScriptMargin;
-        const bool firstWins =
-            clear ? margin > 0 : (pageEvidence >= 0) == (line.readings.front().model == 0);
+        // Small type leans only a little to its script, and a page can hold lines of both: where
+        // the model of the script it leans to is plainly the surer, the line is in that script.
+        const float surer = line.readings.front().text.confidence - other->text.confidence;
+        const bool leansToTheSurer = sharp && margin != 0 && std::abs(surer) >= kSurerModelMargin &&
+                                     (surer > 0) == (margin > 0);
+        const bool firstWins = clear ? margin > 0
+                               : leansToTheSurer
+                                   ? surer > 0
+                                   : (pageEvidence >= 0) == (line.readings.front().model == 0);
         if (!firstWins) {
             std::rotate(line.readings.begin(), other, other + 1);
         }

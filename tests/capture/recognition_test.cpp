@@ -1190,6 +1190,25 @@ TEST(TextRecognitionTest, WhereTheReadingsDifferInTwoFormsOfACharacterAMisreadin
     EXPECT_EQ(withoutSpaces(*block), utf8("[OCR]（周末一起去爬山吗）")) << block->toStdString();
 }
 
+TEST(TextRecognitionTest, ASmallLineInTheOtherScriptKeepsItWhereItsModelIsSurer) {
+    // Lines in Traditional above a line of small Simplified type, whose glyphs lean only a little
+    // to Simplified: the page's Traditional lines outvoted it.
+    struct Case {
+        const char* file;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"small-line-in-the-other-script.png", "蓝牙设备。"},
+        {"small-line-in-the-other-script-bold-above.png", "下载完成。"},
+    };
+    for (const Case& c : cases) {
+        const auto block = runTextRecognition(fixture(c.file));
+        ASSERT_TRUE(block.has_value()) << c.file;
+        const QStringList lines = withoutSpaces(*block).split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.back(), utf8(c.line)) << c.file << ": " << block->toStdString();
+    }
+}
+
 TEST(TextRecognitionTest, ACharacterReadAsItsLookAlikeIsTheOneItsGlyphShows) {
     const QColor ink(0x1d, 0x1d, 0x1f);
     struct Case {
