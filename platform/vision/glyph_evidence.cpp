@@ -308,9 +308,8 @@ std::optional<double> LineGlyphs::bestMatchNear(const GlyphFont& font, char32_t 
     return best;
 }
 
-std::optional<GlyphVote> compareReadingsByGlyphs(
-    const LineGlyphs& line, const std::vector<ScriptReading>& readings,
-    const std::function<bool(const std::vector<char32_t>&)>& weighed) {
+std::optional<GlyphVote> compareReadingsByGlyphs(const LineGlyphs& line,
+                                                 const std::vector<ScriptReading>& readings) {
     if (readings.size() < 2 || !line.usable()) {
         return std::nullopt;
     }
@@ -338,15 +337,6 @@ std::optional<GlyphVote> compareReadingsByGlyphs(
             })) {
             continue;
         }
-        if (weighed) {
-            std::vector<char32_t> characters;
-            for (const ReadSymbol* symbol : tuple) {
-                characters.push_back(symbol->character);
-            }
-            if (!weighed(characters)) {
-                continue;
-            }
-        }
         // The positions the models report drift by a character or more; each candidate is
         // matched against the glyphs around the place the readings put it, and gets its best.
         double centre = 0;
@@ -366,9 +356,12 @@ std::optional<GlyphVote> compareReadingsByGlyphs(
         if (scores.size() != readings.size()) {
             continue;
         }
+        GlyphVote::Place place{{}, scores};
         for (size_t r = 0; r < readings.size(); ++r) {
             vote.match[r] += scores[r];
+            place.characters.push_back(tuple[r]->character);
         }
+        vote.places.push_back(std::move(place));
         ++vote.differing;
     }
     if (vote.differing == 0) {

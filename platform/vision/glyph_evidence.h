@@ -4,7 +4,6 @@
 #include <QRect>
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -81,17 +80,20 @@ class LineGlyphs {
 };
 
 // How well each reading's Han characters match the glyphs where the readings differ: the sum of
-// the matches per reading, over `differing` characters.
+// the matches per reading, over `differing` characters, and each of those places on its own.
 struct GlyphVote {
+    struct Place {
+        std::vector<char32_t> characters;  // per reading
+        std::vector<double> match;         // per reading
+    };
     std::vector<double> match;
     int differing = 0;
+    std::vector<Place> places;
 };
 
-// Nothing when the readings do not differ in a Han character or cannot be compared. With
-// `weighed`, only the places where it holds for the characters the readings put there count.
-std::optional<GlyphVote> compareReadingsByGlyphs(
-    const LineGlyphs& line, const std::vector<ScriptReading>& readings,
-    const std::function<bool(const std::vector<char32_t>&)>& weighed = {});
+// Nothing when the readings do not differ in a Han character or cannot be compared.
+std::optional<GlyphVote> compareReadingsByGlyphs(const LineGlyphs& line,
+                                                 const std::vector<ScriptReading>& readings);
 
 // For each symbol of `reading`, the Han character `other` reads in its place where that differs
 // from the one `reading` reads, the two readings' Han characters lined up; nothing elsewhere.

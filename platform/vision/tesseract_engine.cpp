@@ -770,12 +770,10 @@ bool writtenAlikeInBothScripts(const EngineSettings& settings, const Reading& re
 std::optional<ScriptEvidence> scriptEvidenceOf(const EngineSettings& settings,
                                                const PageLine& line) {
     std::vector<ScriptReading> scripts;
-    std::vector<bool> traditional;
     for (const Reading& reading : line.readings) {
         if (isHanModel(settings, reading.model) && containsHan(reading.text.string)) {
             scripts.push_back(
                 {reading.symbols, fontOf(settings.models[static_cast<qsizetype>(reading.model)])});
-            traditional.push_back(isTraditionalModel(settings, reading.model));
         } else if (&reading == &line.readings.front()) {
             return std::nullopt;
         }
@@ -783,23 +781,27 @@ std::optional<ScriptEvidence> scriptEvidenceOf(const EngineSettings& settings,
     if (scripts.size() != 2) {
         return std::nullopt;
     }
-    const auto formsOfOneCharacter = [&](const std::vector<char32_t>& characters) {
-        const auto forms =
-            TraditionalVariants::instance().otherScriptForms(characters[0], traditional[0]);
-        return std::find(forms.begin(), forms.end(), characters[1]) != forms.end();
-    };
     const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
-    const auto evidence = [](const GlyphVote& vote) {
-        return ScriptEvidence{(vote.match[0] - vote.match[1]) / vote.differing,
-                              std::max(vote.match[0], vote.match[1]) / vote.differing};
-    };
     const auto vote = compareReadingsByGlyphs(glyphs, scripts);
     if (!vote) {
         return std::nullopt;
     }
-    const ScriptEvidence all = evidence(*vote);
-    if (const auto formsVote = compareReadingsByGlyphs(glyphs, scripts, formsOfOneCharacter)) {
-        const double forms = evidence(*formsVote).margin;
+    const ScriptEvidence all{(vote->match[0] - vote->match[1]) / vote->differing,
+                             std::max(vote->match[0], vote->match[1]) / vote->differing};
+    // scripts[0] is the first reading: the loop above gives up on a line whose first has no Han.
+    const bool traditional = isTraditionalModel(settings, line.readings.front().model);
+    double formsMargin = 0;
+    int formsPlaces = 0;
+    for (const GlyphVote::Place& place : vote->places) {
+        const auto forms =
+            TraditionalVariants::instance().otherScriptForms(place.characters[0], traditional);
+        if (std::find(forms.begin(), forms.end(), place.characters[1]) != forms.end()) {
+            formsMargin += place.match[0] - place.match[1];
+            ++formsPlaces;
+        }
+    }
+    if (formsPlaces > 0) {
+        const double forms = formsMargin / formsPlaces;
         if (std::abs(forms) >= kClearScriptMargin || (forms > 0) != (all.margin > 0)) {
             return ScriptEvidence{forms, all.match};
         }
