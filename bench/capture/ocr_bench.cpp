@@ -14,7 +14,8 @@
 // to compare with) in place of this build's; KAVRO_OCR_PAGES, a regular expression, measures only
 // the pages whose names it matches; KAVRO_OCR_RUNS runs each program that many times on each page
 // (default 3) and keeps the least CPU time and memory: on a shared machine other work only ever
-// adds to them, and one run's figure moves by half between runs.
+// adds to them, and one run's figure moves by half between runs. KAVRO_OCR_OURS_ONLY=1 leaves the
+// command line out (no ratios, its error shown as 0), for quick comparisons while developing.
 
 #include "bench/capture/ocr_corpus.h"
 #include "bench/capture/ocr_metric.h"
@@ -298,6 +299,7 @@ Evaluation evaluate() {
     bool runsSet = false;
     const int runs = qEnvironmentVariable("KAVRO_OCR_RUNS").toInt(&runsSet);
     const int timesEach = runsSet ? std::max(1, runs) : 3;
+    const bool oursOnly = qEnvironmentVariable("KAVRO_OCR_OURS_ONLY") == QLatin1String("1");
     Evaluation evaluation;
     for (CorpusPage& page : kavro::bench::generateCorpus(seedOk ? seed : 14)) {
         if (!only.match(page.name).hasMatch()) {
@@ -306,9 +308,13 @@ Evaluation evaluate() {
         const QString file = dir + QLatin1Char('/') + page.name + QStringLiteral(".png");
         page.image.save(file);
         PageResult result;
-        result.cliRun =
-            measure({"tesseract", file.toStdString(), "-", "-l", "chi_sim+chi_tra+eng"},
-                    {{"OMP_THREAD_LIMIT", "1"}}, {}, file + QStringLiteral(".out"), timesEach);
+        if (!oursOnly) {
+            result.cliRun =
+                measure({"tesseract", file.toStdString(), "-", "-l", "chi_sim+chi_tra+eng"},
+                        {{"OMP_THREAD_LIMIT", "1"}}, {}, file + QStringLiteral(".out"), timesEach);
+        } else {
+            result.cliRun.ok = true;
+        }
         result.oursRun = measure(
             {share.toStdString(), "--print", file.toStdString()},
             {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_DATA_HOME", data.path().toStdString()}},
