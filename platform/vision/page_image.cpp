@@ -18,6 +18,27 @@ QImage toGrayscale(const QImage& image) {
     return image.convertToFormat(QImage::Format_Grayscale8);
 }
 
+QImage lumaGrayscale(const QImage& image) {
+    QImage rgb;
+    if (image.hasAlphaChannel()) {
+        rgb = QImage(image.size(), QImage::Format_RGB32);
+        rgb.fill(Qt::white);
+        QPainter painter(&rgb);
+        painter.drawImage(0, 0, image);
+    } else {
+        rgb = image.convertToFormat(QImage::Format_RGB32);  // shared when it already is
+    }
+    QImage gray(rgb.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        uchar* to = gray.scanLine(y);
+        for (int x = 0; x < rgb.width(); ++x) {
+            to[x] = static_cast<uchar>(qGray(from[x]));
+        }
+    }
+    return gray;
+}
+
 bool hasDarkBackground(const QImage& gray) {
     const int width = gray.width();
     const int height = gray.height();

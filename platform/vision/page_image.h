@@ -23,6 +23,11 @@ inline constexpr std::chrono::seconds kRecognitionBudget{30};
 // An 8-bit grey copy, with transparent parts shown over white as a viewer would show them.
 QImage toGrayscale(const QImage& image);
 
+// The same picture as grey by its luma, weighed on the stored values (0.299 R + 0.587 G +
+// 0.114 B), which is what a JPEG keeps at full resolution; its colours it keeps at half. White
+// text on a green or blue bubble also differs from the bubble by more in luma than in light.
+QImage lumaGrayscale(const QImage& image);
+
 // True when the median of the outermost pixels of a grey image is darker than mid-grey: a dark
 // theme, whose light text the engine reads better (and faster) once inverted.
 bool hasDarkBackground(const QImage& gray);

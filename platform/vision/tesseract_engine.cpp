@@ -480,6 +480,12 @@ using Clock = std::chrono::steady_clock;
 Page preparePage(const QImage& image) {
     Page page;
     page.gray = toGrayscale(image);
+    // A photograph's detail is in its luma: the camera's JPEG keeps only that at full
+    // resolution, and the light a drawn screen is best measured by blurs a photographed
+    // bubble's white text into its fill.
+    if (isPhotograph(page.gray)) {
+        page.gray = lumaGrayscale(image);
+    }
     const double pixels = static_cast<double>(page.gray.width()) * page.gray.height();
     if (pixels > static_cast<double>(kMaximumPixels)) {
         page.scale = std::sqrt(static_cast<double>(kMaximumPixels) / pixels);

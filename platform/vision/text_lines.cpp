@@ -51,6 +51,15 @@ constexpr double kControlGap = 0.35;
 // text: pale text beside dark (a placeholder, a caption) keeps 0.4 of it.
 constexpr int kFaintPiece = 3;
 
+// An outline about as tall as wide is a panel's (a photographed screen's) when it holds at
+// least kPanelGlyphs glyphs and is kPanelTowers times as tall as the tallest.
+constexpr int kPanelGlyphs = 8;
+constexpr int kPanelTowers = 4;
+
+// Beyond this median spread of a pixel's neighbourhood the page is a photograph, noisy
+// everywhere; a drawn screen is flat between its edges.
+constexpr int kPhotoNoise = 3;
+
 struct Component {
     QRect box;
     int pixels = 0;
@@ -296,6 +305,76 @@ bool liesAlongItsBox(const Component& c) {
 // strokes of 心) cross their box rather than run along it.
 bool isFrame(const Component& c) {
     return c.box.width() >= c.box.height() * 3 / 2 && liesAlongItsBox(c);
+}
+
+// What a frame's component holds besides the frame: its pixels that lie neither in the first or
+// last run of their row nor in the first or last run of their column, as components of their
+// own, in page pixels. A frame alone (a bubble's outline with its rounded ends, a corner of a
+// panel) is all first and last runs.
+std::vector<Component> glyphsInFrame(const Component& frame, const std::vector<uchar>& edges,
+                                     int w) {
+    const QRect& b = frame.box;
+    const int bw = b.width();
+    const int bh = b.height();
+    const auto index = [&](int x, int y) { return static_cast<size_t>(y) * bw + x; };
+    // The frame's own pixels: those of the mask connected to its first one within its box.
+    std::vector<uchar> own(static_cast<size_t>(bw) * bh);
+    std::vector<QPoint> stack{frame.first - b.topLeft()};
+    own[index(stack.back().x(), stack.back().y())] = 1;
+    while (!stack.empty()) {
+        const QPoint p = stack.back();
+        stack.pop_back();
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int x = p.x() + dx;
+                const int y = p.y() + dy;
+                if (x >= 0 && y >= 0 && x < bw && y < bh && !own[index(x, y)] &&
+                    edges[static_cast<size_t>(y + b.top()) * w + x + b.left()]) {
+                    own[index(x, y)] = 1;
+                    stack.emplace_back(x, y);
+                }
+            }
+        }
+    }
+    std::vector<uchar> inner = own;
+    const auto clearRun = [&](int x, int y, int dx, int dy) {
+        while (x >= 0 && y >= 0 && x < bw && y < bh && own[index(x, y)]) {
+            inner[index(x, y)] = 0;
+            x += dx;
+            y += dy;
+        }
+    };
+    for (int y = 0; y < bh; ++y) {
+        int x = 0;
+        while (x < bw && !own[index(x, y)]) {
+            ++x;
+        }
+        clearRun(x, y, 1, 0);
+        x = bw - 1;
+        while (x >= 0 && !own[index(x, y)]) {
+            --x;
+        }
+        clearRun(x, y, -1, 0);
+    }
+    for (int x = 0; x < bw; ++x) {
+        int y = 0;
+        while (y < bh && !own[index(x, y)]) {
+            ++y;
+        }
+        clearRun(x, y, 0, 1);
+        y = bh - 1;
+        while (y >= 0 && !own[index(x, y)]) {
+            --y;
+        }
+        clearRun(x, y, 0, -1);
+    }
+    std::vector<Component> held = components(inner, bw, bh);
+    std::erase_if(held, [](const Component& c) { return c.pixels < 3; });
+    for (Component& c : held) {
+        c.box.translate(b.topLeft());
+        c.first += b.topLeft();
+    }
+    return held;
 }
 
 // The border between two areas of the page: the edge of a photographed screen or sheet, or of a
@@ -954,6 +1033,34 @@ void dropFaintPieces(const std::vector<Component>& parts,
 
 }  // namespace
 
+bool isPhotograph(const QImage& gray) {
+    const int w = gray.width();
+    const int h = gray.height();
+    if (w < 3 || h < 3) {
+        return false;
+    }
+    // The spread of every pixel's 3×3 neighbourhood on every eighth row, as findTextSegments
+    // measures the page's noise on all of them.
+    std::vector<uchar> spread;
+    spread.reserve(static_cast<size_t>(w) * (h / 8 + 1));
+    for (int y = 1; y < h - 1; y += 8) {
+        const uchar* rows[3] = {gray.constScanLine(y - 1), gray.constScanLine(y),
+                                gray.constScanLine(y + 1)};
+        for (int x = 0; x < w; ++x) {
+            const int l = std::max(0, x - 1);
+            const int r = std::min(w - 1, x + 1);
+            uchar hi = 0;
+            uchar lo = 255;
+            for (const uchar* row : rows) {
+                hi = std::max({hi, row[l], row[x], row[r]});
+                lo = std::min({lo, row[l], row[x], row[r]});
+            }
+            spread.push_back(static_cast<uchar>(hi - lo));
+        }
+    }
+    return median(spread) > kPhotoNoise;
+}
+
 std::vector<TextSegment> findTextSegments(const QImage& gray) {
     const int w = gray.width();
     const int h = gray.height();
@@ -962,8 +1069,9 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
     }
     std::vector<uchar> range = localRange(gray);
     int noise = median(range);
-    const QImage page = noise > 3 ? smoothed(gray) : gray;
-    if (noise > 3) {
+    const bool photograph = noise > kPhotoNoise;
+    const QImage page = photograph ? smoothed(gray) : gray;
+    if (photograph) {
         range = localRange(page);
         noise = median(range);
     }
@@ -992,13 +1100,62 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
         // side of its outline, as tall as it is wide or taller, but it too lies along its box.
         const bool cutOff = c.box.left() == 0 || c.box.top() == 0 || c.box.right() == w - 1 ||
                             c.box.bottom() == h - 1;
-        c.frame = (isFrame(c) || isFillOutline(c, range, page) || (cutOff && liesAlongItsBox(c))) &&
-                  holdsGlyph();
+        // A photographed screen or sheet, or a panel, whose outline is about as tall as wide (or
+        // a corner of it) holds lines of text and towers over each of their glyphs. The edges of
+        // the strokes of a large glyph (用, 記) hold a few pieces of it, and the frame of 回 one
+        // almost half its height.
+        const auto holdsOnlySmall = [&] {
+            int tallest = 0;
+            int held = 0;
+            for (const Component& other : parts) {
+                if (&other != &c && other.box.height() >= kMinimumGlyphHeight &&
+                    c.box.contains(other.box, true)) {
+                    tallest = std::max(tallest, other.box.height());
+                    ++held;
+                }
+            }
+            return held >= kPanelGlyphs && c.box.height() >= kPanelTowers * tallest;
+        };
+        const bool panelOutline = c.box.height() >= kPanelTowers * kMinimumGlyphHeight &&
+                                  liesAlongItsBox(c) && holdsOnlySmall();
+        // On a photograph blur runs a few glyphs of a word into one piece, whose edge can look
+        // like a small fill's; unlike a fill, it stands between glyphs of its own height, close
+        // on both sides.
+        const auto amongGlyphs = [&] {
+            const int height = c.box.height();
+            const auto beside = [&](bool left) {
+                return std::any_of(parts.begin(), parts.end(), [&](const Component& other) {
+                    const QRect& o = other.box;
+                    const int gap = left ? c.box.left() - o.right() : o.left() - c.box.right();
+                    const int overlap =
+                        std::min(o.bottom(), c.box.bottom()) - std::max(o.top(), c.box.top()) + 1;
+                    return &other != &c && gap >= 0 && gap <= height / 2 &&
+                           o.height() * 5 >= height * 4 && o.height() * 4 <= height * 5 &&
+                           overlap * 10 >= std::min(o.height(), height) * 7;
+                });
+            };
+            return beside(true) && beside(false);
+        };
+        c.frame = (isFrame(c) || isFillOutline(c, range, page) || (cutOff && liesAlongItsBox(c)) ||
+                   panelOutline) &&
+                  holdsGlyph() && !(photograph && amongGlyphs());
         // A rule, or a piece of one: far taller than wide and taller than small type.
         c.frame = c.frame || (c.box.width() * 10 <= c.box.height() &&
                               c.box.height() >= 3 * kMinimumGlyphHeight);
         c.frame = c.frame || isBorderBetweenAreas(c, page) || isBentBorder(c, range, page);
         c.ring = !c.frame && isRing(c, range, w);
+    }
+    // On a photograph the blurred edge of a bubble is thick, and a glyph that comes near it (a
+    // descender over its bottom edge, the first letter by its rounded end) runs into it: the
+    // glyph is lost with the frame. What is drawn inside the frame is set apart again.
+    if (photograph) {
+        const size_t before = parts.size();
+        for (size_t i = 0; i < before; ++i) {
+            if (parts[i].frame && parts[i].pixels > parts[i].rim) {
+                std::vector<Component> freed = glyphsInFrame(parts[i], range, w);
+                parts.insert(parts.end(), freed.begin(), freed.end());
+            }
+        }
     }
     // A thin outline drawn between pixels (a bubble at a fractional position) is a faint line
     // two pixels wide, and its edge breaks: a side or a corner comes off the rest of the frame.

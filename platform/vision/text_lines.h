@@ -39,6 +39,9 @@ inline bool smallerArea(const QRect& a, const QRect& b) {
            static_cast<long long>(b.width()) * b.height();
 }
 
+// True when the grey page is a photograph (noisy everywhere), not a drawn screen.
+bool isPhotograph(const QImage& gray);
+
 // The segments of an 8-bit grey page, top to bottom and left to right within a band.
 std::vector<TextSegment> findTextSegments(const QImage& gray);
 

@@ -1074,6 +1074,69 @@ TEST(TextRecognitionTest, OnAPhotographStrokesTooFaintToBeGlyphsAreKept) {
     }
 }
 
+TEST(TextRecognitionTest, OnAPhotographWhiteTextOnColouredBubblesIsRead) {
+    // Photographed chats in dim light: the green bubbles' white text differs from the bubble by
+    // little in light, and its lines came back garbled (准备季度预简, 天气随, Eminaitl 电池健启),
+    // a lone character at a time, or as marks (&e安' 后).
+    struct Case {
+        const char* file;
+        const char* first;               // what the first line starts with: nothing comes before
+        std::vector<const char*> lines;  // lines the block holds, whole
+    };
+    const std::vector<Case> cases = {
+        {"photo-dim-green-bubbles.jpg",
+         "给客户回复邮件",
+         {"准备季度预算 Linux 天气晴最高气温二十六度", "项目进度比预期快了两天 Sprint 深色模式",
+          "Call the bank back today", "Email 电池健康"}},
+        {"photo-green-bubbles-traditional.jpg", "給客戶回覆郵件，隱私設置", {"學習計劃"}},
+    };
+    for (const Case& c : cases) {
+        const auto block = runTextRecognition(fixture(c.file));
+        ASSERT_TRUE(block.has_value()) << c.file;
+        const QStringList lines = block->mid(6).split(QLatin1Char('\n'));
+        for (const char* line : c.lines) {
+            EXPECT_TRUE(lines.contains(utf8(line))) << c.file << ": " << block->toStdString();
+        }
+        EXPECT_TRUE(lines.front().startsWith(utf8(c.first)))
+            << c.file << ": " << block->toStdString();
+    }
+}
+
+TEST(TextRecognitionTest, OnAPhotographALetterThatRunsIntoItsBubblesEdgeIsKept) {
+    // Blur thickens a bubble's edge, and a descender over its bottom edge (the g of Sign, the y
+    // of your) ran into it: the letter, and the word it joins, were taken for part of the
+    // bubble (in with your email, with).
+    struct Case {
+        QColor page;
+        QColor bubble;
+    };
+    const std::vector<Case> cases = {
+        {QColor(0xf2, 0xf2, 0xf7), QColor(0x1a, 0x73, 0xe8)},
+        {QColor(0xf2, 0xf2, 0xf7), QColor(0x8e, 0x24, 0xaa)},
+        {QColor(0x1c, 0x1f, 0x26), QColor(0xd9, 0x30, 0x25)},
+    };
+    const QString text = QStringLiteral("Sign in with your email");
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(16);
+    const QRectF bubble(20, 12, QFontMetricsF(font).horizontalAdvance(text) + 28, 34);
+    for (const Case& c : cases) {
+        const std::vector<Piece> pieces = {{text,
+                                            bubble.topLeft() + QPointF(14, 7),
+                                            16,
+                                            QColor(0xf0, 0xf0, 0xf0),
+                                            {},
+                                            bubble,
+                                            c.bubble,
+                                            false,
+                                            false,
+                                            16}};
+        const auto block =
+            runTextRecognition(photographed(drawScene(QSize(420, 60), c.page, pieces)));
+        ASSERT_TRUE(block.has_value()) << c.bubble.name().toStdString();
+        EXPECT_EQ(*block, QStringLiteral("[OCR] ") + text) << c.bubble.name().toStdString();
+    }
+}
+
 TEST(TextRecognitionTest, OnAPhotographedChatAvatarsAndBubbleCornersAreNoText) {
     // On a photographed dark chat the grey bubbles' edges are broken: a corner is left, a small
     // curve of ink above or below the text, right beside the avatar.
@@ -1157,7 +1220,8 @@ TEST(TextRecognitionTest, OnABlurredPhotographThePageDecidesTheScriptOfEveryLine
     const std::vector<Case> cases = {
         {"blurred-photo-simplified.jpg", "最近使用的文件", "沒問題郵動週嗎專時間飯後"},
         // A chat whose avatars, read as a character or two each, outvoted the lines of text.
-        {"photo-chat-simplified-avatars.jpg", "家长会", "這會長顯備與隱設廳學習計劃飯掃間"},
+        {"photo-chat-simplified-avatars.jpg", "这篇文章写得非常好",
+         "這會長顯備與隱設廳學習計劃飯掃間"},
         // A list in Traditional, where the times and icons beside it, each read as a lone
         // character, outvoted the lines of text.
         {"photo-list-traditional.jpg", "項目", "项进预两备与复订单编号"},
