@@ -337,36 +337,28 @@ std::vector<Component> glyphsInFrame(const Component& frame, const std::vector<u
         }
     }
     std::vector<uchar> inner = own;
-    const auto clearRun = [&](int x, int y, int dx, int dy) {
-        while (x >= 0 && y >= 0 && x < bw && y < bh && own[index(x, y)]) {
-            inner[index(x, y)] = 0;
-            x += dx;
-            y += dy;
+    // Along a row or a column of `length` pixels from (x, y), in steps (dx, dy): its first run of
+    // the frame's pixels, then, from its other end, its last.
+    const auto clearEnds = [&](int x, int y, int dx, int dy, int length) {
+        for (int end = 0; end < 2; ++end) {
+            int at = 0;
+            while (at < length && !own[index(x + at * dx, y + at * dy)]) {
+                ++at;
+            }
+            for (; at < length && own[index(x + at * dx, y + at * dy)]; ++at) {
+                inner[index(x + at * dx, y + at * dy)] = 0;
+            }
+            x += (length - 1) * dx;
+            y += (length - 1) * dy;
+            dx = -dx;
+            dy = -dy;
         }
     };
     for (int y = 0; y < bh; ++y) {
-        int x = 0;
-        while (x < bw && !own[index(x, y)]) {
-            ++x;
-        }
-        clearRun(x, y, 1, 0);
-        x = bw - 1;
-        while (x >= 0 && !own[index(x, y)]) {
-            --x;
-        }
-        clearRun(x, y, -1, 0);
+        clearEnds(0, y, 1, 0, bw);
     }
     for (int x = 0; x < bw; ++x) {
-        int y = 0;
-        while (y < bh && !own[index(x, y)]) {
-            ++y;
-        }
-        clearRun(x, y, 0, 1);
-        y = bh - 1;
-        while (y >= 0 && !own[index(x, y)]) {
-            --y;
-        }
-        clearRun(x, y, 0, -1);
+        clearEnds(x, 0, 0, 1, bh);
     }
     std::vector<Component> held = components(inner, bw, bh);
     std::erase_if(held, [](const Component& c) { return c.pixels < 3; });
