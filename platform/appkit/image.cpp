@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <mutex>
@@ -23,6 +24,13 @@ QSize boundedSize(QSize size) {
     const double factor = std::sqrt(static_cast<double>(maxDecodedPixels) / pixels);
     return {std::max(1, static_cast<int>(size.width() * factor)),
             std::max(1, static_cast<int>(size.height() * factor))};
+}
+
+// The largest size of `size` in whole eighths that is no larger than `bound` (an eighth at
+// least).
+QSize inEighths(QSize size, QSize bound) {
+    const int eighths = std::clamp(8 * bound.width() / size.width(), 1, 8);
+    return {std::max(1, size.width() * eighths / 8), std::max(1, size.height() * eighths / 8)};
 }
 
 // Decodes a PNG row by row, averaging the rows and columns that fall on each pixel of a
@@ -166,8 +174,12 @@ std::optional<QImage> read(QImageReader& reader) {
             }
             return ScaledPngDecoder(device, target).decode();
         }
-        if (format == "jpeg" || format == "jpg" || format == "webp") {
-            // These decode straight to the smaller size.
+        if (format == "jpeg" || format == "jpg") {
+            // The JPEG decoder scales by eighths while it decodes; any other size it reaches by
+            // decoding the next larger eighth and scaling that. A phone's 4032 × 3024 photo,
+            // just over the limit, would be decoded whole first, and refused.
+            reader.setScaledSize(inEighths(size, target));
+        } else if (format == "webp") {
             reader.setScaledSize(target);
         } else {
             return std::nullopt;

@@ -54,6 +54,15 @@ constexpr double kPlainGlyphMatch = 0.6;
 // The height of a line's tall glyphs, in pixels, at which the models read best.
 constexpr double kReadingEm = 30.0;
 
+// Pages of more than kLargePage pixels are looked at for the size of their type, on a copy of
+// about kProbePixels (see fitToItsType), and worked on smaller when that takes them to at most
+// kLeastShrink of their size.
+constexpr double kLargePage = 4'000'000;
+constexpr double kProbePixels = 1'500'000;
+constexpr double kLargeTypeEm = 24;
+constexpr double kLeastTypeEm = 12;
+constexpr double kLeastShrink = 0.8;
+
 // How much unread ink before a line's first character read shows that its list number was
 // passed over, in ems: more than the margin and a glyph's side bearing.
 constexpr double kUnreadNumber = 0.6;
@@ -477,13 +486,49 @@ using Clock = std::chrono::steady_clock;
 // ---------------------------------------------------------------------------------------------
 // Phase 1: the working page.
 
+// A large page of large type, a phone's photograph of a screen or of paper (twelve million
+// pixels, its type a hundred pixels tall), is worked on smaller. Its strokes' edges are soft over
+// many pixels, where the edges of type a third as large are sharp; its lines come apart in
+// pieces, and the blurred edges of its bubbles and panels are read as marks. How large the type
+// is, a copy of the page at about kProbePixels tells; the page is then scaled so that its usual
+// type is kLargeTypeEm tall, and its smallest (a tenth of its lines) no less than kLeastTypeEm.
+void fitToItsType(Page& page) {
+    const double pixels = static_cast<double>(page.gray.width()) * page.gray.height();
+    if (pixels <= kLargePage) {
+        return;
+    }
+    const double probe = std::sqrt(kProbePixels / pixels);
+    const QImage small = page.gray.scaled(qMax(1, qRound(page.gray.width() * probe)),
+                                          qMax(1, qRound(page.gray.height() * probe)),
+                                          Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    std::vector<int> ems;
+    for (const TextSegment& segment : findTextSegments(small)) {
+        ems.push_back(segment.em);
+    }
+    if (ems.size() < 3) {
+        return;
+    }
+    std::sort(ems.begin(), ems.end());
+    const double usual = ems[ems.size() / 2] / probe;
+    const double least = ems[ems.size() / 10] / probe;
+    const double factor = std::max({kLargeTypeEm / usual, kLeastTypeEm / least, probe});
+    if (factor > kLeastShrink) {
+        return;
+    }
+    page.gray = page.gray.scaled(qMax(1, qRound(page.gray.width() * factor)),
+                                 qMax(1, qRound(page.gray.height() * factor)),
+                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    page.scale *= factor;
+}
+
 Page preparePage(const QImage& image) {
     Page page;
     page.gray = toGrayscale(image);
     // A photograph's detail is in its luma: the camera's JPEG keeps only that at full
     // resolution, and the light a drawn screen is best measured by blurs a photographed
     // bubble's white text into its fill.
-    if (isPhotograph(page.gray)) {
+    const bool photograph = isPhotograph(page.gray);
+    if (photograph) {
         page.gray = lumaGrayscale(image);
     }
     const double pixels = static_cast<double>(page.gray.width()) * page.gray.height();
@@ -492,6 +537,9 @@ Page preparePage(const QImage& image) {
         page.gray = page.gray.scaled(qMax(1, qFloor(page.gray.width() * page.scale)),
                                      qMax(1, qFloor(page.gray.height() * page.scale)),
                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (photograph) {
+        fitToItsType(page);
     }
     return page;
 }

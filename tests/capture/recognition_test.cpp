@@ -1102,6 +1102,35 @@ TEST(TextRecognitionTest, OnAPhotographWhiteTextOnColouredBubblesIsRead) {
     }
 }
 
+TEST(TextRecognitionTest, APhoneSizedPhotographIsReadAtTheSizeOfItsType) {
+    // A phone's photograph of a screen is some twelve million pixels, its type a hundred pixels
+    // tall and its edges soft over many: read at that size, its lines came apart and the edges of
+    // its bubbles were read as marks (本：和业, i@ =,* 【汪1).
+    const QImage small = fixture("photo-dim-green-bubbles.jpg");
+    QImage large = small.scaled(small.size() * 2.6, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_RGB32);
+    quint32 state = 2027;
+    for (int y = 0; y < large.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(large.scanLine(y));
+        for (int x = 0; x < large.width(); ++x) {
+            state = state * 1664525U + 1013904223U;
+            const int n = static_cast<int>(state >> 29) - 4;
+            row[x] =
+                qRgb(std::clamp(qRed(row[x]) + n, 0, 255), std::clamp(qGreen(row[x]) + n, 0, 255),
+                     std::clamp(qBlue(row[x]) + n, 0, 255));
+        }
+    }
+    const auto block = runTextRecognition(large);
+    ASSERT_TRUE(block.has_value());
+    const QStringList lines = block->mid(6).split(QLatin1Char('\n'));
+    for (const char* line :
+         {"Call the bank back today", "Sign in with your email", "Plan the birthday party",
+          "Review pull requests before lunch", "用户名称", "保存修改。"}) {
+        EXPECT_TRUE(lines.contains(utf8(line))) << line << " in " << block->toStdString();
+    }
+    EXPECT_LE(lines.size(), 11) << block->toStdString();
+}
+
 TEST(TextRecognitionTest, OnAPhotographALetterThatRunsIntoItsBubblesEdgeIsKept) {
     // Blur thickens a bubble's edge, and a descender over its bottom edge (the g of Sign, the y
     // of your) ran into it: the letter, and the word it joins, were taken for part of the
@@ -1423,7 +1452,9 @@ TEST(ImageDecodingLimitTest, LargePicturesAreDecodedScaledDownToThePixelLimit) {
         QSize size;
     };
     for (const Case& c :
-         {Case{"PNG", {8000, 8000}}, Case{"JPG", {8000, 6000}}, Case{"PNG", {1080, 20000}}}) {
+         {Case{"PNG", {8000, 8000}}, Case{"JPG", {8000, 6000}}, Case{"PNG", {1080, 20000}},
+          // A phone's photo, just over the limit.
+          Case{"JPG", {4032, 3024}}}) {
         QImage source(c.size, QImage::Format_Grayscale8);
         source.fill(180);
         QByteArray bytes;
