@@ -173,6 +173,21 @@ QImage drawScene(QSize size, QColor page, const std::vector<Piece>& pieces) {
     return image;
 }
 
+// Sensor noise on every pixel, from -`amplitude` to just under it, the same for a seed.
+void addGrain(QImage& image, quint32 seed, int amplitude) {
+    quint32 state = seed;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            state = state * 1664525U + 1013904223U;
+            const int n = static_cast<int>(state >> 28) * amplitude / 8 - amplitude;
+            row[x] =
+                qRgb(std::clamp(qRed(row[x]) + n, 0, 255), std::clamp(qGreen(row[x]) + n, 0, 255),
+                     std::clamp(qBlue(row[x]) + n, 0, 255));
+        }
+    }
+}
+
 // A photograph of `image`: out of focus, with sensor noise, saved as a JPEG of quality 50.
 QImage photographed(const QImage& image) {
     QImage photo = image
@@ -180,17 +195,7 @@ QImage photographed(const QImage& image) {
                                Qt::SmoothTransformation)
                        .scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                        .convertToFormat(QImage::Format_RGB32);
-    quint32 state = 12345;
-    for (int y = 0; y < photo.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
-        for (int x = 0; x < photo.width(); ++x) {
-            state = state * 1664525U + 1013904223U;
-            const int n = static_cast<int>(state >> 28) - 8;
-            row[x] =
-                qRgb(std::clamp(qRed(row[x]) + n, 0, 255), std::clamp(qGreen(row[x]) + n, 0, 255),
-                     std::clamp(qBlue(row[x]) + n, 0, 255));
-        }
-    }
+    addGrain(photo, 12345, 8);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     photo.save(&buffer, "JPG", 50);
@@ -1109,17 +1114,7 @@ TEST(TextRecognitionTest, APhoneSizedPhotographIsReadAtTheSizeOfItsType) {
     const QImage small = fixture("photo-dim-green-bubbles.jpg");
     QImage large = small.scaled(small.size() * 2.6, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                        .convertToFormat(QImage::Format_RGB32);
-    quint32 state = 2027;
-    for (int y = 0; y < large.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(large.scanLine(y));
-        for (int x = 0; x < large.width(); ++x) {
-            state = state * 1664525U + 1013904223U;
-            const int n = static_cast<int>(state >> 29) - 4;
-            row[x] =
-                qRgb(std::clamp(qRed(row[x]) + n, 0, 255), std::clamp(qGreen(row[x]) + n, 0, 255),
-                     std::clamp(qBlue(row[x]) + n, 0, 255));
-        }
-    }
+    addGrain(large, 2027, 4);
     const auto block = runTextRecognition(large);
     ASSERT_TRUE(block.has_value());
     const QStringList lines = block->mid(6).split(QLatin1Char('\n'));
