@@ -497,12 +497,14 @@ void fitToItsType(Page& page) {
     if (pixels <= kLargePage) {
         return;
     }
+    const auto scaledBy = [&](double factor) {
+        return page.gray.scaled(qMax(1, qRound(page.gray.width() * factor)),
+                                qMax(1, qRound(page.gray.height() * factor)), Qt::IgnoreAspectRatio,
+                                Qt::SmoothTransformation);
+    };
     const double probe = std::sqrt(kProbePixels / pixels);
-    const QImage small = page.gray.scaled(qMax(1, qRound(page.gray.width() * probe)),
-                                          qMax(1, qRound(page.gray.height() * probe)),
-                                          Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     std::vector<int> ems;
-    for (const TextSegment& segment : findTextSegments(small)) {
+    for (const TextSegment& segment : findTextSegments(scaledBy(probe))) {
         ems.push_back(segment.em);
     }
     if (ems.size() < 3) {
@@ -515,9 +517,7 @@ void fitToItsType(Page& page) {
     if (factor > kLeastShrink) {
         return;
     }
-    page.gray = page.gray.scaled(qMax(1, qRound(page.gray.width() * factor)),
-                                 qMax(1, qRound(page.gray.height() * factor)),
-                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    page.gray = scaledBy(factor);
     page.scale *= factor;
 }
 
