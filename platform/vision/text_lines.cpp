@@ -1076,7 +1076,8 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
         faint[i] = range[i] >= faintThreshold && range[i] < threshold ? 1 : 0;
         range[i] = range[i] >= threshold ? 1 : 0;
     }
-    std::vector<Component> parts = components(range, w, h);
+    ComponentRuns partAt;
+    std::vector<Component> parts = components(range, w, h, &partAt);
     for (Component& c : parts) {
         // A filled shape holds what is drawn on it; a solid blob of ink (a thick stroke of a large
         // glyph, or a blurred word with a speck of noise inside) holds nothing of a glyph's height.
@@ -1111,9 +1112,9 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
         const bool panelOutline = c.box.height() >= kPanelTowers * kMinimumGlyphHeight &&
                                   liesAlongItsBox(c) && holdsOnlySmall();
         // On a photograph blur runs a few glyphs of a word into one piece, whose edge can look
-        // like a small fill's; unlike a fill, it stands between glyphs of its own height, close
-        // on both sides.
-        const auto amongGlyphs = [&] {
+        // like a small fill's; unlike a fill, it stands beside a glyph of its own height, close
+        // by: within a word, or the two digits of a time after its colon.
+        const auto besideAGlyph = [&] {
             const int height = c.box.height();
             const auto beside = [&](bool left) {
                 return std::any_of(parts.begin(), parts.end(), [&](const Component& other) {
@@ -1126,11 +1127,11 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                            overlap * 10 >= std::min(o.height(), height) * 7;
                 });
             };
-            return beside(true) && beside(false);
+            return beside(true) || beside(false);
         };
         c.frame = (isFrame(c) || isFillOutline(c, range, page) || (cutOff && liesAlongItsBox(c)) ||
                    panelOutline) &&
-                  holdsGlyph() && !(photograph && amongGlyphs());
+                  holdsGlyph() && !(photograph && besideAGlyph());
         // A rule, or a piece of one: far taller than wide and taller than small type.
         c.frame = c.frame || (c.box.width() * 10 <= c.box.height() &&
                               c.box.height() >= 3 * kMinimumGlyphHeight);
@@ -1157,13 +1158,30 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
         return a.adjusted(-kOutlineBreak, -kOutlineBreak, kOutlineBreak, kOutlineBreak)
             .intersects(b);
     };
-    std::vector<QRect> frames;
-    for (const Component& c : parts) {
-        if (c.frame && !isSliver(c.box)) {
-            frames.push_back(c.box);
+    // Beside the frame's own pixels, not only its box: a bubble's rounded corner, or the high end
+    // of its bottom edge on a tilted photograph, leaves room in its box for small type (the time
+    // under a message).
+    const auto besideItsPixels = [&](const QRect& piece, size_t frame) {
+        const int reach = kOutlineBreak + 1;
+        const QRect around =
+            piece.adjusted(-reach, -reach, reach, reach).intersected(QRect(0, 0, w, h));
+        for (int y = around.top(); y <= around.bottom(); ++y) {
+            for (int x = around.left(); x <= around.right(); ++x) {
+                if (partAt.at(QPoint(x, y)) == frame) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    std::vector<size_t> frames;
+    for (size_t i = 0; i < count; ++i) {
+        if (parts[i].frame && !isSliver(parts[i].box)) {
+            frames.push_back(i);
         }
     }
-    for (const QRect& frame : frames) {
+    for (const size_t f : frames) {
+        const QRect frame = parts[f].box;
         const QRect inner =
             frame.adjusted(kOutlineBorder, kOutlineBorder, -kOutlineBorder, -kOutlineBorder);
         for (Component& c : parts) {
@@ -1171,7 +1189,8 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
             const bool beside = besideEachOther(c.box, frame);
             const bool along = frame.united(c.box).width() <= frame.width() + kOutlineBorder * 2 &&
                                frame.united(c.box).height() <= frame.height() + kOutlineBorder * 2;
-            if (!c.frame && thin && beside && along && !inner.intersects(c.box)) {
+            if (!c.frame && thin && beside && along && !inner.intersects(c.box) &&
+                besideItsPixels(c.box, f)) {
                 c.frame = true;
                 c.ring = false;
             }

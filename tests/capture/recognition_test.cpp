@@ -1193,6 +1193,30 @@ TEST(TextRecognitionTest, OnAPhotographedChatAvatarsAndBubbleCornersAreNoText) {
     }
 }
 
+TEST(TextRecognitionTest, OnAPhotographedChatWhatBlurRunsTogetherIsStillText) {
+    // Pieces of small type near a bubble, or glyphs that blur into one piece, were taken for
+    // outlines and left out of their line.
+    struct Case {
+        const char* file;
+        const char* line;  // a line of the block, whole
+    };
+    const std::vector<Case> cases = {
+        // Under the high end of a tilted bubble, inside its box but clear of its edge: the bottom
+        // of the 8 and the 5 were taken for pieces of the bubble's outline (1B4).
+        {"photo-time-under-tilted-bubble.png", "18:45"},
+        // The 3 and the 0 ran into one piece, which passed for a small fill (07 alone, dropped).
+        {"photo-time-digits-run-together.png", "07:30"},
+        // So did 設置 at the end of its line.
+        {"photo-word-run-together-at-line-end.png", "給客戶回覆郵件，隱私設置"},
+    };
+    for (const Case& c : cases) {
+        const auto block = runTextRecognition(fixture(c.file));
+        ASSERT_TRUE(block.has_value()) << c.file;
+        EXPECT_TRUE(block->mid(6).split(QLatin1Char('\n')).contains(utf8(c.line)))
+            << c.file << ": " << block->toStdString();
+    }
+}
+
 TEST(TextRecognitionTest, WhatThePictureCutsOffLeavesNoText) {
     // Photographs of part of a screen: the edge of the sheet runs across the picture, or a panel
     // or a bubble runs off it. Their outlines are open and were taken for text: a line of eeee,
