@@ -469,7 +469,8 @@ struct PageLine {
     bool settled = false;  // the glyphs plainly show the first model's script
     bool neutral = false;  // settled, but every character read is written alike in both scripts
     bool keep = true;
-    bool loneIcon = false;  // an icon of a column before labels, apart from its own label
+    bool loneIcon = false;      // an icon of a column before labels, apart from its own label
+    bool photographed = false;  // on a photograph: blurred and noisy all over
     // The crop columns (both included) of what stands at either end and may be an icon: left out
     // when the glyphs measure the type.
     std::vector<std::pair<int, int>> icons;
@@ -478,6 +479,7 @@ struct PageLine {
 // The working page: the picture as grey, no larger than kMaximumPixels.
 struct Page {
     QImage gray;
+    bool photograph = false;
     double scale = 1;  // working-page pixels per picture pixel
 };
 
@@ -541,6 +543,7 @@ Page preparePage(const QImage& image) {
     if (photograph) {
         fitToItsType(page);
     }
+    page.photograph = photograph;
     return page;
 }
 
@@ -562,6 +565,7 @@ std::vector<PageLine> findLines(const Page& page) {
         }
         line.crop = std::move(crop);
         line.origin = segment.box.topLeft() - QPoint(margin, margin);
+        line.photographed = page.photograph;
         line.segment = std::move(segment);
         lines.push_back(std::move(line));
     }
@@ -2584,6 +2588,12 @@ void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& 
         sharp = glyphsAreSharp(settings, lines);
     }
     if (!*sharp) {
+        return;
+    }
+    // On a photograph blur runs glyphs together, and what is read of such a piece matches it
+    // poorly, an icon or not (the 35 of 11:35 at the end of a time). Only colour the rest of the
+    // line lacks, or a column of such parts, tells an icon there.
+    if (line.photographed && !part->coloured && !part->column) {
         return;
     }
     if (!glyphs) {

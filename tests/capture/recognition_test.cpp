@@ -1217,6 +1217,17 @@ TEST(TextRecognitionTest, OnAPhotographedChatWhatBlurRunsTogetherIsStillText) {
     }
 }
 
+TEST(TextRecognitionTest, OnAPhotographAPieceAtALinesEndIsNoIconForItsPoorMatch) {
+    // The 35 of a time under a bubble, blurred into one piece, matched what was read of it
+    // poorly, and was dropped as an icon: 11, then nothing (two characters, not surely read).
+    const auto block = runTextRecognition(fixture("photo-time-end-run-together.png"));
+    ASSERT_TRUE(block.has_value());
+    const QStringList lines = block->mid(6).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << block->toStdString();
+    EXPECT_EQ(lines.front(), utf8("学习计划"));
+    EXPECT_TRUE(lines.back().endsWith(QStringLiteral(":35"))) << block->toStdString();
+}
+
 TEST(TextRecognitionTest, WhatThePictureCutsOffLeavesNoText) {
     // Photographs of part of a screen: the edge of the sheet runs across the picture, or a panel
     // or a bubble runs off it. Their outlines are open and were taken for text: a line of eeee,
