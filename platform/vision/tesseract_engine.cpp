@@ -114,6 +114,9 @@ constexpr float kLatinPreference = 0.2F;
 // reading without a letter or a digit needs this much.
 constexpr float kLoneShapeConfidence = 0.6F;
 constexpr float kSignConfidence = 0.75F;
+// On a photograph, so is a reading of kFewCharacters or fewer below kNoConfidence.
+constexpr qsizetype kFewCharacters = 4;
+constexpr float kNoConfidence = 0.1F;
 
 // A line the picture's top or bottom edge runs through is read below this confidence: the
 // models guess at glyphs cut in half. One that only touches the edge reads as well as any.
@@ -2934,6 +2937,12 @@ void dropNonText(const EngineSettings& settings, std::vector<PageLine>& lines, i
             strokes = strokes && (QChar::isSpace(c) || c == U'|' || c == U'\uFF5C');
         }
         const bool lone = drawn <= 2;
+        // On a photograph a blurred avatar's edge, broken in pieces, is read as a few characters
+        // the model is hardly sure of at all (和#宮議, roy).
+        if (line.photographed && drawn <= kFewCharacters && best.confidence < kNoConfidence) {
+            line.keep = false;
+            continue;
+        }
         const QRect& box = line.segment.box;
         const bool atEdge = box.top() <= 0 || box.bottom() >= pageHeight - 1;
         if ((lone && best.confidence < kLoneShapeConfidence) ||

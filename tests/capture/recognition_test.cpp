@@ -1181,6 +1181,9 @@ TEST(TextRecognitionTest, OnAPhotographedChatAvatarsAndBubbleCornersAreNoText) {
         {"photo-avatar-broken-outline.jpg", "Read two chapters tonight", nullptr},
         // A cut avatar's edge and a speck beside it, read as 了 and a bar with little confidence.
         {"photo-avatar-edge-marks.png", "Renew the passport", "Renew the passport"},
+        // A yellow avatar's top arc, broken off by blur, read as roy with hardly any confidence.
+        {"photo-avatar-beside-short-bubble.png", "Ship the new onboarding flow",
+         "Ship the new onboarding flow"},
     };
     for (const Case& c : cases) {
         const auto block = runTextRecognition(fixture(c.file));
