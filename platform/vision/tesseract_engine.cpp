@@ -1867,38 +1867,110 @@ constexpr double kCentredFullStopLow = 0.3;
 // How wide a full stop's ink is at least, in ems: a middle dot is narrower.
 constexpr double kFullStopWidth = 0.25;
 
+// The last piece of ink on a line's band in its crop (dark on white), in page pixels, when it
+// stands apart from all the others: on a photograph blur runs a full stop and the ideograph
+// before it into one glyph, where the crop's darker ink still shows them apart (心。).
+std::optional<QRect> lastInkPiece(const PageLine& line, std::pair<int, int> band) {
+    const QImage& crop = line.crop;
+    const int w = crop.width();
+    const int h = crop.height();
+    std::vector<int> label(static_cast<size_t>(w) * h, -1);
+    const auto ink = [&](int x, int y) { return crop.constScanLine(y)[x] < 128; };
+    std::vector<QRect> pieces;
+    std::vector<QPoint> stack;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (!ink(x, y) || label[static_cast<size_t>(y) * w + x] >= 0) {
+                continue;
+            }
+            const int id = static_cast<int>(pieces.size());
+            QRect box(x, y, 1, 1);
+            label[static_cast<size_t>(y) * w + x] = id;
+            stack.assign(1, QPoint(x, y));
+            while (!stack.empty()) {
+                const QPoint p = stack.back();
+                stack.pop_back();
+                box = box.united(QRect(p, QSize(1, 1)));
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = p.x() + dx;
+                        const int ny = p.y() + dy;
+                        if (nx >= 0 && ny >= 0 && nx < w && ny < h && ink(nx, ny) &&
+                            label[static_cast<size_t>(ny) * w + nx] < 0) {
+                            label[static_cast<size_t>(ny) * w + nx] = id;
+                            stack.emplace_back(nx, ny);
+                        }
+                    }
+                }
+            }
+            pieces.push_back(box);
+        }
+    }
+    // What lies on the line's band: not a remnant of a bubble's edge above or below it.
+    const double reach = line.segment.em * 0.25;
+    const double top = (band.first - reach - line.origin.y()) * line.scale;
+    const double bottom = (band.second + reach - line.origin.y()) * line.scale;
+    std::erase_if(pieces, [&](const QRect& p) {
+        const double middle = p.top() + p.height() / 2.0;
+        return middle < top || middle > bottom;
+    });
+    if (pieces.size() < 2) {
+        return std::nullopt;
+    }
+    const auto last =
+        std::max_element(pieces.begin(), pieces.end(),
+                         [](const QRect& a, const QRect& b) { return a.right() < b.right(); });
+    if (std::any_of(pieces.begin(), pieces.end(), [&](const QRect& p) {
+            return &p != &*last && (p.intersects(*last) || p.left() > last->center().x());
+        })) {
+        return std::nullopt;
+    }
+    const QRectF page(line.origin.x() + last->left() / line.scale,
+                      line.origin.y() + last->top() / line.scale, last->width() / line.scale,
+                      last->height() / line.scale);
+    return page.toAlignedRect();
+}
+
 // A small round mark on the baseline, standing apart after the line's last ideograph, is its
 // full stop, whatever a model read it as (| or : on a blurred photograph), and also where it read
 // nothing there; in a Traditional reading, also one in the middle of the line. A comma reaches
-// below the baseline and is taller than wide, and is left be.
+// below the baseline and is taller than wide, and is left be. On a photograph the mark may be
+// part of the last glyph, and is looked for in the crop's ink.
 void keepFinalFullStop(Reading& reading, const PageLine& line, bool traditional) {
     const TextSegment& segment = line.segment;
     const auto band = tallGlyphBand(segment);
-    if (!band || segment.glyphs.size() < 2) {
+    if (!band || segment.glyphs.empty()) {
         return;
     }
+    const int em = segment.em;
+    const auto isMark = [&](const QRect& ink) {
+        const auto [top, bottom] = *band;
+        const double relative =
+            (ink.center().y() - top) / std::max(1.0, static_cast<double>(bottom - top));
+        const bool low = relative >= kFullStopLow;
+        const bool centred =
+            traditional && relative >= kCentredFullStopLow && ink.width() >= kFullStopWidth * em;
+        return ink.width() <= em * 45 / 100 && ink.height() <= em * 45 / 100 &&
+               ink.width() * 3 >= ink.height() * 2 && ink.height() * 3 >= ink.width() * 2 &&
+               (low || centred);
+    };
     const auto last = std::max_element(
         segment.glyphs.begin(), segment.glyphs.end(),
         [](const Glyph& a, const Glyph& b) { return a.box.right() < b.box.right(); });
-    const QRect& box = last->box;
     // Each box holds a pixel of edge beyond the ink on every side.
-    if (std::any_of(segment.glyphs.begin(), segment.glyphs.end(), [&](const Glyph& g) {
-            return &g != &*last && g.box.right() - 1 >= box.left() + 1;
-        })) {
-        return;
-    }
-    const int inkWidth = box.width() - 2;
-    const int inkHeight = box.height() - 2;
-    const int em = segment.em;
-    const auto [top, bottom] = *band;
-    const double relative =
-        (box.center().y() - top) / std::max(1.0, static_cast<double>(bottom - top));
-    const bool low = relative >= kFullStopLow;
-    const bool centred =
-        traditional && relative >= kCentredFullStopLow && inkWidth >= kFullStopWidth * em;
-    if (inkWidth > em * 45 / 100 || inkHeight > em * 45 / 100 || inkWidth * 3 < inkHeight * 2 ||
-        inkHeight * 3 < inkWidth * 2 || !(low || centred)) {
-        return;
+    QRect box = last->box.adjusted(1, 1, -1, -1);
+    const bool apart =
+        segment.glyphs.size() >= 2 &&
+        std::none_of(segment.glyphs.begin(), segment.glyphs.end(), [&](const Glyph& g) {
+            return &g != &*last && g.box.right() - 1 >= box.left();
+        });
+    if (!apart || !isMark(box)) {
+        const std::optional<QRect> piece =
+            line.photographed ? lastInkPiece(line, *band) : std::nullopt;
+        if (!piece || piece->width() < kFullStopWidth * em || !isMark(*piece)) {
+            return;
+        }
+        box = *piece;
     }
     QString& text = reading.text.string;
     qsizetype end = text.size();

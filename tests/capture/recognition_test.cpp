@@ -1438,6 +1438,8 @@ TEST(TextRecognitionTest, OnABlurredPhotographLettersAndSignsKeepTheirShape) {
         {"photo-version-numbers.png", {"v1.2.6", "v9.12.1"}},
         // The full stop after the last ideograph, read as a bar.
         {"photo-full-stop.png", {"单词三十个。"}},
+        // A full stop blurred into the ideograph before it: one glyph, left out of the reading.
+        {"photo-full-stop-run-into-ideograph.png", {"通知中心。"}},
         // A time whose colon has one dot faded into the paper: still a colon, not a separator.
         {"photo-time-colon.png", {"21:25"}},
     };
