@@ -70,6 +70,8 @@ constexpr double kUnreadNumber = 0.6;
 // A line whose glyphs favour one Chinese script by this much per differing character decides
 // for itself; below it, the page's evidence decides.
 constexpr double kClearScriptMargin = 0.08;
+// On a photograph it takes this many differing characters at least.
+constexpr int kLeastPlacesOnAPhotograph = 2;
 // How much surer one Chinese model's reading of a line must be than the other's to settle its
 // script where the glyphs lean that way but not plainly.
 constexpr float kSurerModelMargin = 0.1F;
@@ -460,6 +462,8 @@ struct ScriptEvidence {
     // How well the glyphs match the better of the two, per differing character: on blurred
     // pictures every candidate matches poorly, and the margin between them says little.
     double match = 0;
+    // How many differing characters say so.
+    int places = 0;
 };
 
 struct PageLine {
@@ -848,7 +852,8 @@ std::optional<ScriptEvidence> scriptEvidenceOf(const EngineSettings& settings,
         return std::nullopt;
     }
     const ScriptEvidence all{(vote->match[0] - vote->match[1]) / vote->differing,
-                             std::max(vote->match[0], vote->match[1]) / vote->differing};
+                             std::max(vote->match[0], vote->match[1]) / vote->differing,
+                             static_cast<int>(vote->differing)};
     // scripts[0] is the first reading: the loop above gives up on a line whose first has no Han.
     const bool traditional = isTraditionalModel(settings, line.readings.front().model);
     double formsMargin = 0;
@@ -864,7 +869,7 @@ std::optional<ScriptEvidence> scriptEvidenceOf(const EngineSettings& settings,
     if (formsPlaces > 0) {
         const double forms = formsMargin / formsPlaces;
         if (std::abs(forms) >= kClearScriptMargin || (forms > 0) != (all.margin > 0)) {
-            return ScriptEvidence{forms, all.match};
+            return ScriptEvidence{forms, all.match, formsPlaces};
         }
     }
     return all;
@@ -1230,7 +1235,11 @@ void settleScripts(const EngineSettings& settings, std::vector<PageLine>& lines)
             continue;
         }
         const double margin = line.script ? line.script->margin : 0.0;
-        const bool clear = sharp && std::abs(margin) >= kClearScriptMargin;
+        // On a photograph one character that differs is too little for a line to decide by:
+        // blurred, its two forms look alike (下載 for 下载 on a Simplified page).
+        const bool tooFew =
+            line.photographed && line.script && line.script->places < kLeastPlacesOnAPhotograph;
+        const bool clear = sharp && std::abs(margin) >= kClearScriptMargin && !tooFew;
         // Small type leans only a little to its script, and a page can hold lines of both: where
         // the model of the script it leans to is plainly the surer, the line is in that script.
         const float surer = line.readings.front().text.confidence - other->text.confidence;

@@ -1287,6 +1287,10 @@ TEST(TextRecognitionTest, OnABlurredPhotographThePageDecidesTheScriptOfEveryLine
         // A list in Traditional, where the times and icons beside it, each read as a lone
         // character, outvoted the lines of text.
         {"photo-list-traditional.jpg", "項目", "项进预两备与复订单编号"},
+        // Printed paper: a line whose only character written otherwise in Traditional (载) took
+        // its Traditional form by its own glyphs.
+        {"photo-paper-one-differing-character.png", "下载完成，深色模式",
+         "載項預兩買飯掃間這個麼線電郵"},
     };
     for (const Case& c : cases) {
         const auto block = runTextRecognition(fixture(c.file));
