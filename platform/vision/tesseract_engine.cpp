@@ -1880,41 +1880,23 @@ constexpr double kFullStopWidth = 0.25;
 // stands apart from all the others: on a photograph blur runs a full stop and the ideograph
 // before it into one glyph, where the crop's darker ink still shows them apart (心。).
 std::optional<QRect> lastInkPiece(const PageLine& line, std::pair<int, int> band) {
-    const QImage& crop = line.crop;
-    const int w = crop.width();
-    const int h = crop.height();
-    std::vector<int> label(static_cast<size_t>(w) * h, -1);
-    const auto ink = [&](int x, int y) { return crop.constScanLine(y)[x] < 128; };
+    const PixPtr gray = toPix(line.crop);
+    const PixPtr ink(gray ? pixThresholdToBinary(gray.get(), 128) : nullptr);
+    if (!ink) {
+        return std::nullopt;
+    }
+    BOXA* boxes = pixConnCompBB(ink.get(), 8);
+    if (!boxes) {
+        return std::nullopt;
+    }
     std::vector<QRect> pieces;
-    std::vector<QPoint> stack;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (!ink(x, y) || label[static_cast<size_t>(y) * w + x] >= 0) {
-                continue;
-            }
-            const int id = static_cast<int>(pieces.size());
-            QRect box(x, y, 1, 1);
-            label[static_cast<size_t>(y) * w + x] = id;
-            stack.assign(1, QPoint(x, y));
-            while (!stack.empty()) {
-                const QPoint p = stack.back();
-                stack.pop_back();
-                box = box.united(QRect(p, QSize(1, 1)));
-                for (int dy = -1; dy <= 1; ++dy) {
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int nx = p.x() + dx;
-                        const int ny = p.y() + dy;
-                        if (nx >= 0 && ny >= 0 && nx < w && ny < h && ink(nx, ny) &&
-                            label[static_cast<size_t>(ny) * w + nx] < 0) {
-                            label[static_cast<size_t>(ny) * w + nx] = id;
-                            stack.emplace_back(nx, ny);
-                        }
-                    }
-                }
-            }
-            pieces.push_back(box);
+    for (l_int32 i = 0; i < boxaGetCount(boxes); ++i) {
+        l_int32 x = 0, y = 0, w = 0, h = 0;
+        if (boxaGetBoxGeometry(boxes, i, &x, &y, &w, &h) == 0) {
+            pieces.emplace_back(x, y, w, h);
         }
     }
+    boxaDestroy(&boxes);
     // What lies on the line's band: not a remnant of a bubble's edge above or below it.
     const double reach = line.segment.em * 0.25;
     const double top = (band.first - reach - line.origin.y()) * line.scale;

@@ -1196,6 +1196,7 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
             }
         }
     }
+    partAt = ComponentRuns();
     // Broken in two (its top half and its bottom half), neither piece holds the text; together
     // they do.
     std::vector<size_t> halves;
