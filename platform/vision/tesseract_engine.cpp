@@ -2019,9 +2019,30 @@ void keepLowCommas(Reading& reading) {
     }
 }
 
-// In a word of capitals, a lower-case l is a capital I: "AI", "I/O", "API".
+// In a word of capitals, a lower-case l is a capital I: "AI", "I/O", "API". So is a bar right
+// after capitals, and an exclamation mark there before an ideograph, which Chinese text writes
+// full-width: the Chinese models read the I of "AI" as either (A| 語言與地區, A! 歡迎).
 QString withCapitalI(const QString& text) {
     QString out = text;
+    const auto capitalAt = [&](qsizetype k) {
+        return k >= 0 && k < out.size() && out[k].unicode() <= 0x7F && out[k].isUpper();
+    };
+    const auto letterAt = [&](qsizetype k) {
+        return k >= 0 && k < out.size() && out[k].unicode() <= 0x7F && out[k].isLetter();
+    };
+    for (qsizetype k = 1; k < out.size(); ++k) {
+        if (!capitalAt(k - 1) || letterAt(k + 1)) {
+            continue;
+        }
+        qsizetype next = k + 1;
+        while (next < out.size() && out[next].isSpace()) {
+            ++next;
+        }
+        if (out[k] == QLatin1Char('|') ||
+            (out[k] == QLatin1Char('!') && next < out.size() && isHanAt(out, next))) {
+            out[k] = QLatin1Char('I');
+        }
+    }
     qsizetype i = 0;
     while (i < out.size()) {
         if (!out[i].isLetter() || out[i].unicode() > 0x7F) {

@@ -1417,6 +1417,9 @@ TEST(TextRecognitionTest, DashesBracketsAndMarksBetweenIdeographsKeepTheirShape)
         {"mark-between-ideographs-comma.png", "[OCR]預約下週的體檢，帳戶與安全。"},
         // A Traditional face sets the full stop in the middle of its square, not on the baseline.
         {"full-stop-centred-traditional.png", "[OCR]預約下週的體檢。"},
+        // The I of AI among ideographs, read as a bar or as an exclamation mark.
+        {"ai-read-as-a-bar.png", "[OCR]AI語言與地區"},
+        {"ai-read-as-an-exclamation-mark.png", "[OCR]付款金額AI歡迎使用新的工作空間"},
     };
     for (const Case& c : cases) {
         const auto block = runTextRecognition(fixture(c.file));
