@@ -6,28 +6,33 @@
 
 namespace kavro::vision::detail {
 
+namespace {
+
+// The picture as a viewer shows it: its transparent parts over white, in RGB32 (shared with
+// `image` when it already is).
+QImage overWhite(const QImage& image) {
+    if (!image.hasAlphaChannel()) {
+        return image.convertToFormat(QImage::Format_RGB32);
+    }
+    QImage flattened(image.size(), QImage::Format_RGB32);
+    flattened.fill(Qt::white);
+    QPainter painter(&flattened);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return flattened;
+}
+
+}  // namespace
+
 QImage toGrayscale(const QImage& image) {
     if (image.hasAlphaChannel()) {
-        QImage flattened(image.size(), QImage::Format_RGB32);
-        flattened.fill(Qt::white);
-        QPainter painter(&flattened);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        return flattened.convertToFormat(QImage::Format_Grayscale8);
+        return overWhite(image).convertToFormat(QImage::Format_Grayscale8);
     }
     return image.convertToFormat(QImage::Format_Grayscale8);
 }
 
 QImage lumaGrayscale(const QImage& image) {
-    QImage rgb;
-    if (image.hasAlphaChannel()) {
-        rgb = QImage(image.size(), QImage::Format_RGB32);
-        rgb.fill(Qt::white);
-        QPainter painter(&rgb);
-        painter.drawImage(0, 0, image);
-    } else {
-        rgb = image.convertToFormat(QImage::Format_RGB32);  // shared when it already is
-    }
+    const QImage rgb = overWhite(image);
     QImage gray(rgb.size(), QImage::Format_Grayscale8);
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* from = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));

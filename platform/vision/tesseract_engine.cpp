@@ -2671,16 +2671,16 @@ void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& 
         return;
     }
     const bool leading = part->leading;
-    if (!sharp) {
-        sharp = glyphsAreSharp(settings, lines);
-    }
-    if (!*sharp) {
-        return;
-    }
     // On a photograph blur runs glyphs together, and what is read of such a piece matches it
     // poorly, an icon or not (the 35 of 11:35 at the end of a time). Only colour the rest of the
     // line lacks, or a column of such parts, tells an icon there.
     if (line.photographed && !part->coloured && !part->column) {
+        return;
+    }
+    if (!sharp) {
+        sharp = glyphsAreSharp(settings, lines);
+    }
+    if (!*sharp) {
         return;
     }
     if (!glyphs) {

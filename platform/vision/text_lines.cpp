@@ -9,6 +9,7 @@
 #include <numbers>
 #include <numeric>
 #include <optional>
+#include <span>
 
 namespace kavro::vision::detail {
 namespace {
@@ -80,19 +81,21 @@ class ComponentRuns {
     };
     void startRow() { rows_.push_back(runs_.size()); }
     void add(Run run) { runs_.push_back(run); }
+    // The runs of row `y`, left to right; none outside the map.
+    std::span<const Run> row(int y) const {
+        const auto at = static_cast<size_t>(y);
+        if (y < 0 || at >= rows_.size()) {
+            return {};
+        }
+        const size_t end = at + 1 < rows_.size() ? rows_[at + 1] : runs_.size();
+        return std::span<const Run>(runs_).subspan(rows_[at], end - rows_[at]);
+    }
     // The component of the set pixel `p`; nothing when `p` is not set.
     std::optional<size_t> at(QPoint p) const {
-        const auto y = static_cast<size_t>(p.y());
-        if (p.y() < 0 || y >= rows_.size()) {
-            return std::nullopt;
-        }
-        const auto begin = runs_.begin() + static_cast<std::ptrdiff_t>(rows_[y]);
-        const auto end = y + 1 < rows_.size()
-                             ? runs_.begin() + static_cast<std::ptrdiff_t>(rows_[y + 1])
-                             : runs_.end();
-        const auto run =
-            std::partition_point(begin, end, [&](const Run& r) { return r.x1 < p.x(); });
-        if (run == end || run->x0 > p.x()) {
+        const std::span<const Run> runs = row(p.y());
+        const auto run = std::partition_point(runs.begin(), runs.end(),
+                                              [&](const Run& r) { return r.x1 < p.x(); });
+        if (run == runs.end() || run->x0 > p.x()) {
             return std::nullopt;
         }
         return run->component;
@@ -307,32 +310,22 @@ bool isFrame(const Component& c) {
     return c.box.width() >= c.box.height() * 3 / 2 && liesAlongItsBox(c);
 }
 
-// What a frame's component holds besides the frame: its pixels that lie neither in the first or
-// last run of their row nor in the first or last run of their column, as components of their
-// own, in page pixels. A frame alone (a bubble's outline with its rounded ends, a corner of a
-// panel) is all first and last runs.
-std::vector<Component> glyphsInFrame(const Component& frame, const std::vector<uchar>& edges,
-                                     int w) {
-    const QRect& b = frame.box;
+// What a frame's component (`c`, component `frame` of `where`) holds besides the frame: its
+// pixels that lie neither in the first or last run of their row nor in the first or last run of
+// their column, as components of their own, in page pixels. A frame alone (a bubble's outline with
+// its rounded ends, a corner of a panel) is all first and last runs.
+std::vector<Component> glyphsInFrame(size_t frame, const Component& c, const ComponentRuns& where) {
+    const QRect& b = c.box;
     const int bw = b.width();
     const int bh = b.height();
     const auto index = [&](int x, int y) { return static_cast<size_t>(y) * bw + x; };
-    // The frame's own pixels: those of the mask connected to its first one within its box.
+    // The frame's own pixels, in its box.
     std::vector<uchar> own(static_cast<size_t>(bw) * bh);
-    std::vector<QPoint> stack{frame.first - b.topLeft()};
-    own[index(stack.back().x(), stack.back().y())] = 1;
-    while (!stack.empty()) {
-        const QPoint p = stack.back();
-        stack.pop_back();
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int x = p.x() + dx;
-                const int y = p.y() + dy;
-                if (x >= 0 && y >= 0 && x < bw && y < bh && !own[index(x, y)] &&
-                    edges[static_cast<size_t>(y + b.top()) * w + x + b.left()]) {
-                    own[index(x, y)] = 1;
-                    stack.emplace_back(x, y);
-                }
+    for (int y = 0; y < bh; ++y) {
+        for (const ComponentRuns::Run& run : where.row(b.top() + y)) {
+            if (run.component == frame) {
+                std::fill_n(own.begin() + static_cast<std::ptrdiff_t>(index(run.x0 - b.left(), y)),
+                            run.x1 - run.x0 + 1, uchar{1});
             }
         }
     }
@@ -1083,12 +1076,11 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
         // glyph, or a blurred word with a speck of noise inside) holds nothing of a glyph's height.
         // An outline holds something too: the edge of a large glyph (the arches and stems of a
         // bold m) can be as thin and as wide as a bubble's, but nothing stands inside it.
-        const auto holdsGlyph = [&] {
-            return std::any_of(parts.begin(), parts.end(), [&](const Component& other) {
-                return &other != &c && other.box.height() >= kMinimumGlyphHeight &&
-                       c.box.contains(other.box, true);
-            });
+        const auto inside = [&](const Component& other) {
+            return &other != &c && other.box.height() >= kMinimumGlyphHeight &&
+                   c.box.contains(other.box, true);
         };
+        const auto holdsGlyph = [&] { return std::any_of(parts.begin(), parts.end(), inside); };
         // A panel the picture cuts off (a photograph of part of a screen) leaves a corner or a
         // side of its outline, as tall as it is wide or taller, but it too lies along its box.
         const bool cutOff = c.box.left() == 0 || c.box.top() == 0 || c.box.right() == w - 1 ||
@@ -1101,8 +1093,7 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
             int tallest = 0;
             int held = 0;
             for (const Component& other : parts) {
-                if (&other != &c && other.box.height() >= kMinimumGlyphHeight &&
-                    c.box.contains(other.box, true)) {
+                if (inside(other)) {
                     tallest = std::max(tallest, other.box.height());
                     ++held;
                 }
@@ -1145,7 +1136,7 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
         const size_t before = parts.size();
         for (size_t i = 0; i < before; ++i) {
             if (parts[i].frame && parts[i].pixels > parts[i].rim) {
-                std::vector<Component> freed = glyphsInFrame(parts[i], range, w);
+                std::vector<Component> freed = glyphsInFrame(i, parts[i], partAt);
                 parts.insert(parts.end(), freed.begin(), freed.end());
             }
         }
