@@ -116,7 +116,8 @@ constexpr float kLatinPreference = 0.2F;
 // reading without a letter or a digit needs this much.
 constexpr float kLoneShapeConfidence = 0.6F;
 constexpr float kSignConfidence = 0.75F;
-// On a photograph, so is a reading of kFewCharacters or fewer below kNoConfidence.
+// On a photograph, so is a reading of kFewCharacters or fewer below kNoConfidence, unless
+// another model reads the same characters.
 constexpr qsizetype kFewCharacters = 4;
 constexpr float kNoConfidence = 0.1F;
 
@@ -2997,6 +2998,36 @@ bool onlyIcons(const TextSegment& segment) {
     return !segment.glyphs.empty();
 }
 
+// Whether another model's reading of the line holds the first reading's characters, in either
+// script, in at least half of their places (spaces aside).
+bool readAlikeByAnother(const PageLine& line) {
+    const auto drawnOf = [](const Reading& reading) {
+        auto characters = reading.text.string.toUcs4();
+        characters.removeIf([](char32_t c) { return QChar::isSpace(c); });
+        return characters;
+    };
+    const auto first = drawnOf(line.readings.front());
+    const auto alike = [](char32_t a, char32_t b) {
+        const auto& variants = TraditionalVariants::instance();
+        const auto among = [&](const std::vector<char32_t>& forms) {
+            return std::find(forms.begin(), forms.end(), b) != forms.end();
+        };
+        return a == b || among(variants.otherScriptForms(a, true)) ||
+               among(variants.otherScriptForms(a, false));
+    };
+    return std::any_of(line.readings.begin() + 1, line.readings.end(), [&](const Reading& other) {
+        const auto characters = drawnOf(other);
+        if (characters.size() != first.size()) {
+            return false;
+        }
+        qsizetype same = 0;
+        for (qsizetype i = 0; i < first.size(); ++i) {
+            same += alike(first[i], characters[i]) ? 1 : 0;
+        }
+        return same * 2 >= first.size();
+    });
+}
+
 void dropNonText(const EngineSettings& settings, std::vector<PageLine>& lines, int pageHeight) {
     std::optional<bool> sharp;  // measured when first needed
     const auto pageIsSharp = [&] {
@@ -3022,8 +3053,11 @@ void dropNonText(const EngineSettings& settings, std::vector<PageLine>& lines, i
         }
         const bool lone = drawn <= 2;
         // On a photograph a blurred avatar's edge, broken in pieces, is read as a few characters
-        // the model is hardly sure of at all (和#宮議, roy).
-        if (line.photographed && drawn <= kFewCharacters && best.confidence < kNoConfidence) {
+        // the model is hardly sure of at all (和#宮議, roy), and another model reads other
+        // characters there. A short blurred word may be read as unsurely, but two models read
+        // mostly the same characters in it (隊私設置 and 亚私设置).
+        if (line.photographed && drawn <= kFewCharacters && best.confidence < kNoConfidence &&
+            !readAlikeByAnother(line)) {
             line.keep = false;
             continue;
         }
