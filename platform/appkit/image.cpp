@@ -2,8 +2,11 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QSysInfo>
+#include <QtEndian>
 
 #include <png.h>
+#include <webp/decode.h>
 
 #include <algorithm>
 #include <cmath>
@@ -145,6 +148,66 @@ class ScaledPngDecoder {
     QImage image_;
 };
 
+// A whole WebP file from the start of `device`, as long as its RIFF header says. Nothing when the
+// header cannot be read, or when the device holds fewer bytes than the header names: a truncated
+// file, or a header naming a length it would have us allocate for nothing.
+std::optional<QByteArray> webpFile(QIODevice* device) {
+    constexpr qint64 headerLength = 12;  // "RIFF", the length of what follows, "WEBP"
+    if (!device || device->isSequential() || !device->seek(0)) {
+        return std::nullopt;
+    }
+    const QByteArray header = device->read(headerLength);
+    if (header.size() != headerLength || !header.startsWith("RIFF") || header.sliced(8) != "WEBP") {
+        return std::nullopt;
+    }
+    const qint64 length = 8 + qint64{qFromLittleEndian<quint32>(header.constData() + 4)};
+    if (length < headerLength || device->size() < length) {
+        return std::nullopt;
+    }
+    QByteArray bytes(length, Qt::Uninitialized);
+    std::copy(header.begin(), header.end(), bytes.begin());
+    if (device->read(bytes.data() + headerLength, length - headerLength) != length - headerLength) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Decodes a still WebP at `target` size: libwebp scales the rows as they are decoded, so the
+// picture never takes its full size in memory. Transparency is kept, in the formats Qt's own
+// WebP reader gives.
+std::optional<QImage> decodeScaledWebp(const QByteArray& bytes, QSize target) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) {
+        return std::nullopt;
+    }
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const auto size = static_cast<size_t>(bytes.size());
+    if (WebPGetFeatures(data, size, &config.input) != VP8_STATUS_OK || config.input.has_animation) {
+        return std::nullopt;
+    }
+    QImage image(target, config.input.has_alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull()) {
+        return std::nullopt;
+    }
+    // Both formats are 0xAARRGGBB words in the machine's byte order; an opaque picture gets
+    // 0xFF alpha, as Format_RGB32 wants.
+    config.output.colorspace =
+        QSysInfo::ByteOrder == QSysInfo::LittleEndian ? MODE_BGRA : MODE_ARGB;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = image.bits();
+    config.output.u.RGBA.stride = static_cast<int>(image.bytesPerLine());
+    config.output.u.RGBA.size = static_cast<size_t>(image.sizeInBytes());
+    config.options.use_scaling = 1;
+    config.options.scaled_width = target.width();
+    config.options.scaled_height = target.height();
+    const VP8StatusCode status = WebPDecode(data, size, &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) {
+        return std::nullopt;
+    }
+    return image;
+}
+
 std::optional<QImage> read(QImageReader& reader) {
     static std::once_flag limitSet;
     // Qt's own guard, for formats that learn their size only while decoding; the checks below
@@ -179,7 +242,12 @@ std::optional<QImage> read(QImageReader& reader) {
             // decoding the next larger eighth and scaling that. A phone's 4032 × 3024 photo,
             // just over the limit, would be decoded whole first, and refused.
             reader.setScaledSize(inEighths(size, target));
+        } else if (format == "webp" && !reader.supportsAnimation()) {
+            // Qt's WebP reader, like its PNG reader, decodes the whole picture before scaling.
+            const auto bytes = webpFile(reader.device());
+            return bytes ? decodeScaledWebp(*bytes, target) : std::nullopt;
         } else if (format == "webp") {
+            // An animation stays with Qt's reader, whose allocation limit refuses it.
             reader.setScaledSize(target);
         } else {
             return std::nullopt;

@@ -8,10 +8,10 @@
 
 // Image decoding for shared images. Safe on any thread, and bounded: a decoded image has at most
 // maxDecodedPixels pixels. A larger picture is scaled down while it is decoded (JPEG by its
-// decoder, in eighths; PNG row by row), so it never takes its full size in memory; other formats
-// larger than that (WebP too: its decoder takes the whole picture first), interlaced PNGs larger
-// than that, and anything above maxSourcePixels (a decompression bomb, a 50,000 × 50,000 PNG)
-// are refused.
+// decoder, in eighths; PNG row by row; a still WebP by libwebp, from its compressed bytes read
+// whole), so it never takes its full size in memory; other formats larger than that (animated
+// WebP too: Qt's reader takes the whole canvas first), interlaced PNGs larger than that, and
+// anything above maxSourcePixels (a decompression bomb, a 50,000 × 50,000 PNG) are refused.
 namespace kavro::appkit {
 
 inline constexpr qint64 maxDecodedPixels = 12'000'000;

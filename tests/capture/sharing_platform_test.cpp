@@ -8,10 +8,19 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageWriter>
+#include <QPainter>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
+
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 namespace kavro::appkit {
 namespace {
@@ -113,6 +122,154 @@ TEST(ImageDecodingTest, RefusesWhatIsNotAnImageOrTooLarge) {
     const auto image = decodeImage(pngBytes(40, 20));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(40, 20));
+}
+
+// White (or clear), with a blue top-left quarter and a red bottom-right quarter.
+QImage quarters(QSize size, bool transparent) {
+    QImage image(size, transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.fill(transparent ? Qt::transparent : Qt::white);
+    QPainter painter(&image);
+    const int w = size.width() / 2;
+    const int h = size.height() / 2;
+    painter.fillRect(0, 0, w, h, Qt::blue);
+    painter.fillRect(w, h, size.width() - w, size.height() - h, Qt::red);
+    return image;
+}
+
+// Qt's writer makes quality 100 lossless.
+QByteArray webpBytes(const QImage& image, int quality) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "webp");
+    writer.setQuality(quality);
+    EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+    return bytes;
+}
+
+// Two frames, all blue then all red; Qt writes still WebPs only.
+QByteArray animatedWebp(QSize size) {
+    WebPAnimEncoderOptions options;
+    WebPConfig config;
+    if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config)) {
+        return {};
+    }
+    config.lossless = 1;
+    config.method = 0;
+    const std::unique_ptr<WebPAnimEncoder, decltype(&WebPAnimEncoderDelete)> encoder(
+        WebPAnimEncoderNew(size.width(), size.height(), &options), &WebPAnimEncoderDelete);
+    const quint32 colours[] = {0xFF0000FFu, 0xFFFF0000u};
+    for (int frame = 0; frame < 2; ++frame) {
+        WebPPicture picture;
+        WebPPictureInit(&picture);
+        picture.use_argb = 1;
+        picture.width = size.width();
+        picture.height = size.height();
+        if (!WebPPictureAlloc(&picture)) {
+            return {};
+        }
+        std::fill_n(picture.argb, static_cast<qint64>(size.width()) * size.height(),
+                    colours[frame]);
+        const bool added = WebPAnimEncoderAdd(encoder.get(), &picture, frame * 100, &config);
+        WebPPictureFree(&picture);
+        if (!added) {
+            return {};
+        }
+    }
+    WebPData data;
+    WebPDataInit(&data);
+    if (!WebPAnimEncoderAdd(encoder.get(), nullptr, 200, nullptr) ||
+        !WebPAnimEncoderAssemble(encoder.get(), &data)) {
+        return {};
+    }
+    const QByteArray bytes(reinterpret_cast<const char*>(data.bytes),
+                           static_cast<qsizetype>(data.size));
+    WebPDataClear(&data);
+    return bytes;
+}
+
+void expectColour(const QImage& image, QPoint at, QColor colour, const char* name) {
+    const QColor got = image.pixelColor(at);
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 24; };
+    EXPECT_TRUE(near(got.red(), colour.red()) && near(got.green(), colour.green()) &&
+                near(got.blue(), colour.blue()) && near(got.alpha(), colour.alpha()))
+        << name << " at " << at.x() << "," << at.y() << ": "
+        << got.name(QColor::HexArgb).toStdString() << " for "
+        << colour.name(QColor::HexArgb).toStdString();
+}
+
+TEST(ImageDecodingTest, StillWebpsAreDecodedWithinTheBoundWithTheirShapeAndTransparency) {
+    ensureApplication();
+    struct Case {
+        const char* name;
+        QSize size;
+        bool transparent;
+        int quality;
+    };
+    const Case cases[] = {
+        {"a small photo", QSize(40, 30), false, 80},
+        {"a small picture with transparency", QSize(40, 30), true, 100},
+        {"a 4032 × 3024 photo", QSize(4032, 3024), false, 10},
+        {"a wide lossless picture with transparency", QSize(7000, 2500), true, 100},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        const QByteArray bytes = webpBytes(quarters(c.size, c.transparent), c.quality);
+        const QString path = dir.filePath("shared.webp");
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        for (const auto& image : {decodeImage(bytes), imageWithContentsOfFile(path)}) {
+            ASSERT_TRUE(image) << c.name;
+            const qint64 pixels = static_cast<qint64>(c.size.width()) * c.size.height();
+            if (pixels <= maxDecodedPixels) {
+                EXPECT_EQ(image->size(), c.size) << c.name;
+            } else {
+                const qint64 decoded = static_cast<qint64>(image->width()) * image->height();
+                EXPECT_LE(decoded, maxDecodedPixels) << c.name;
+                EXPECT_GT(decoded, maxDecodedPixels * 99 / 100) << c.name;
+                EXPECT_NEAR(image->width() / double(image->height()),
+                            c.size.width() / double(c.size.height()), 0.002)
+                    << c.name;
+            }
+            EXPECT_EQ(image->hasAlphaChannel(), c.transparent) << c.name;
+            const int w = image->width();
+            const int h = image->height();
+            expectColour(*image, {w / 4, h / 4}, Qt::blue, c.name);
+            expectColour(*image, {w * 3 / 4, h * 3 / 4}, Qt::red, c.name);
+            expectColour(*image, {w * 3 / 4, h / 4},
+                         c.transparent ? QColor(Qt::transparent) : QColor(Qt::white), c.name);
+        }
+    }
+}
+
+TEST(ImageDecodingTest, DamagedWebpsAndLargeAnimationsGiveNothing) {
+    ensureApplication();
+    const QByteArray small = webpBytes(quarters(QSize(40, 30), false), 80);
+    const QByteArray large = webpBytes(quarters(QSize(4032, 3024), false), 10);
+    QByteArray cutSayingSo = large.left(large.size() / 2);
+    qToLittleEndian<quint32>(static_cast<quint32>(cutSayingSo.size() - 8), cutSayingSo.data() + 4);
+
+    const auto smallAnimation = decodeImage(animatedWebp(QSize(40, 30)));
+    ASSERT_TRUE(smallAnimation);
+    EXPECT_EQ(smallAnimation->size(), QSize(40, 30));
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"a small one cut in half", small.left(small.size() / 2)},
+        {"a large one cut in half", large.left(large.size() / 2)},
+        {"a large one cut in half, its header saying so", cutSayingSo},
+        {"a large animation", animatedWebp(QSize(4200, 3150))},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
+        EXPECT_FALSE(decodeImage(c.bytes)) << c.name;
+    }
 }
 
 TEST(ImageDecodingTest, FilesAreTypedAndReadByContent) {
