@@ -152,6 +152,10 @@ constexpr double kColumnAlign = 0.15;
 constexpr double kEmojiWidth = 0.5;
 constexpr double kEmojiColour = 0.1;
 constexpr double kTextColour = 0.05;
+// Where an emoji amid a line is taken out, a space this many ems wide is left. An emoji on its
+// own is judged against the text within kEmojiReach ems of it on its band.
+constexpr double kWordSpace = 0.5;
+constexpr double kEmojiReach = 3.0;
 // Its first coloured column lies within this many pixels of the line's end, and no
 // more than that many columns without colour stand between two of its columns.
 constexpr int kEmojiInset = 3;
@@ -1059,42 +1063,48 @@ bool mostlyLatin(const QString& text) {
     return (han <= 2 && han * 4 <= latin) || (han == 1 && (latin >= 2 || atEnd));
 }
 
+// Reads the line with one model and adds the reading to the line's, unless it is empty and the
+// line has one already. Where two Chinese models have read the line, each reading notes the
+// words the other's characters would form.
+bool readWith(Engine& engine, const EngineSettings& settings, PageLine& line, size_t model,
+              Clock::time_point deadline, QString* error) {
+    TessBaseAPI* api = engine.model(settings.models[static_cast<qsizetype>(model)],
+                                    settings.languageCorrection, error);
+    if (!api) {
+        return false;
+    }
+    Reading reading = readLine(api, line, deadline);
+    reading.model = model;
+    if (settings.languageCorrection && isHanModel(settings, model)) {
+        const auto other = std::find_if(
+            line.readings.begin(), line.readings.end(),
+            [&](const Reading& r) { return isHanModel(settings, r.model) && r.model != model; });
+        if (other == line.readings.end()) {
+            noteWordsFormed(api, reading, nullptr, false, nullptr);
+        } else {
+            // Each reading is weighed against the other: whichever wins the line.
+            TessBaseAPI* otherApi =
+                engine.model(settings.models[static_cast<qsizetype>(other->model)],
+                             settings.languageCorrection, error);
+            if (!otherApi) {
+                return false;
+            }
+            noteWordsFormed(api, reading, &*other, isTraditionalModel(settings, other->model),
+                            otherApi);
+            noteWordsFormed(otherApi, *other, &reading, isTraditionalModel(settings, model), api);
+        }
+    }
+    if (line.readings.empty() || !reading.text.string.isEmpty()) {
+        line.readings.push_back(std::move(reading));
+    }
+    return true;
+}
+
 bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageLine>& lines,
                Clock::time_point deadline, QString* error) {
     const size_t count = static_cast<size_t>(settings.models.size());
     const auto read = [&](PageLine& line, size_t model) {
-        TessBaseAPI* api = engine.model(settings.models[static_cast<qsizetype>(model)],
-                                        settings.languageCorrection, error);
-        if (!api) {
-            return false;
-        }
-        Reading reading = readLine(api, line, deadline);
-        reading.model = model;
-        if (settings.languageCorrection && isHanModel(settings, model)) {
-            const auto other =
-                std::find_if(line.readings.begin(), line.readings.end(), [&](const Reading& r) {
-                    return isHanModel(settings, r.model) && r.model != model;
-                });
-            if (other == line.readings.end()) {
-                noteWordsFormed(api, reading, nullptr, false, nullptr);
-            } else {
-                // Each reading is weighed against the other: whichever wins the line.
-                TessBaseAPI* otherApi =
-                    engine.model(settings.models[static_cast<qsizetype>(other->model)],
-                                 settings.languageCorrection, error);
-                if (!otherApi) {
-                    return false;
-                }
-                noteWordsFormed(api, reading, &*other, isTraditionalModel(settings, other->model),
-                                otherApi);
-                noteWordsFormed(otherApi, *other, &reading, isTraditionalModel(settings, model),
-                                api);
-            }
-        }
-        if (line.readings.empty() || !reading.text.string.isEmpty()) {
-            line.readings.push_back(std::move(reading));
-        }
-        return true;
+        return readWith(engine, settings, line, model, deadline, error);
     };
     const Script primary = scriptOf(settings.models.front());
     const auto latinModel = [&](size_t m) {
@@ -2771,6 +2781,265 @@ void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& 
     }
 }
 
+// The share of the pixels under `boxes` (on the working page) that are coloured.
+double colouredShare(const Picture& picture, const std::vector<QRect>& boxes) {
+    double coloured = 0;
+    double area = 0;
+    for (const QRect& box : boxes) {
+        const double a = static_cast<double>(box.width()) * box.height();
+        coloured += colouredShare(picture, box) * a;
+        area += a;
+    }
+    return area > 0 ? coloured / area : 0;
+}
+
+// Whether `a` and `b` are one character, in either script.
+bool alikeInEitherScript(char32_t a, char32_t b) {
+    const auto& variants = TraditionalVariants::instance();
+    const auto among = [&](const std::vector<char32_t>& forms) {
+        return std::find(forms.begin(), forms.end(), b) != forms.end();
+    };
+    return a == b || among(variants.otherScriptForms(a, true)) ||
+           among(variants.otherScriptForms(a, false));
+}
+
+// Emoji in a message, amid its words or set apart from them by spaces: glyphs an emoji's size in
+// colours the text lacks, which the models read as characters they look nothing like and differ
+// on (昌 and 盒 for a tomato, 定 and 谷 for a loaf), or as signs (@ for a face). Coloured words
+// amid the text (a red date, a blue link) match what the models read in them, and the models agree
+// on them. An emoji at the end of a line is left to the icon steps (see dropIconAtEnd).
+struct EmojiInLine {
+    std::vector<std::pair<int, int>> spans;  // crop columns, both included
+    bool whole = false;                      // the line holds nothing else
+};
+
+// The runs of columns on the line's band that hold colour (on the working page, band high),
+// kEmojiWidth ems wide at least: pale emoji (a yellow thumb on white) are too faint to be found
+// as glyphs, but the models see them. White or grey parts of an emoji leave a column or two
+// without colour.
+std::vector<QRect> colouredRuns(const Picture& picture, const PageLine& line) {
+    const QRect& band = line.segment.box;
+    std::vector<QRect> runs;
+    int start = -1;
+    int last = -1;
+    const auto close = [&] {
+        if (start >= 0 && last - start + 1 >= kEmojiWidth * line.segment.em) {
+            runs.emplace_back(QPoint(start, band.top()), QPoint(last, band.bottom()));
+        }
+        start = -1;
+    };
+    for (int x = band.left(); x <= band.right(); ++x) {
+        if (colouredShare(picture, QRect(x, band.top(), 1, band.height())) <= 0) {
+            if (start >= 0 && x - last > kEmojiInset) {
+                close();
+            }
+            continue;
+        }
+        start = start < 0 ? x : start;
+        last = x;
+    }
+    close();
+    return runs;
+}
+
+EmojiInLine emojiIn(const EngineSettings& settings, const Picture& picture,
+                    const std::vector<PageLine>& lines, const PageLine& line) {
+    if (line.readings.size() < 2 || line.photographed) {
+        return {};
+    }
+    std::vector<QRect> runs = colouredRuns(picture, line);
+    std::erase_if(runs,
+                  [&](const QRect& run) { return colouredShare(picture, run) < kEmojiColour; });
+    if (runs.empty()) {
+        return {};
+    }
+    // The text: the glyphs clear of the runs, or the lines beside it on its band.
+    std::vector<QRect> rest;
+    for (const QRect& box : glyphsFromEnd(line, true)) {
+        if (std::none_of(runs.begin(), runs.end(),
+                         [&](const QRect& run) { return run.intersects(box); })) {
+            rest.push_back(box);
+        }
+    }
+    const double em = line.segment.em;
+    std::vector<QRect> beside;
+    if (rest.empty()) {
+        const QRect& box = line.segment.box;
+        for (const PageLine& other : lines) {
+            const QRect& b = other.segment.box;
+            const int overlap = std::min(b.bottom(), box.bottom()) - std::max(b.top(), box.top());
+            const int apart = std::max(b.left() - box.right(), box.left() - b.right());
+            if (&other != &line && overlap * 2 >= std::min(b.height(), box.height()) &&
+                apart <= kEmojiReach * em) {
+                for (const QRect& g : glyphsFromEnd(other, true)) {
+                    beside.push_back(g);
+                }
+            }
+        }
+    }
+    if ((rest.empty() && beside.empty()) ||
+        colouredShare(picture, rest.empty() ? beside : rest) >= kTextColour) {
+        return {};
+    }
+    const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale, line.icons);
+    const auto column = [&](int x) { return qRound((x - line.origin.x()) * line.scale); };
+    EmojiInLine found;
+    size_t emoji = 0;
+    for (const QRect& run : runs) {
+        const int left = column(run.left());
+        const int right = column(run.right());
+        // What each reading holds over it. The models' positions drift by a character or so:
+        // whether it is one of the characters read is asked of those read beside it too.
+        const int reach = qRound(em * line.scale);
+        std::vector<std::vector<char32_t>> held;
+        bool matches = false;
+        for (const Reading& reading : line.readings) {
+            held.emplace_back();
+            const GlyphFont han = fontOf(settings.models[static_cast<qsizetype>(reading.model)]);
+            const GlyphFont latin{QStringLiteral("Noto Sans"), QStringLiteral("en")};
+            for (const ReadSymbol& symbol : reading.symbols) {
+                const int centre = symbol.box.center().x();
+                if (centre < left - reach || centre > right + reach) {
+                    continue;
+                }
+                if (centre >= left && centre <= right) {
+                    held.back().push_back(symbol.character);
+                }
+                const bool ideograph = QChar::script(symbol.character) == QChar::Script_Han;
+                const auto m =
+                    glyphs.matchBetween(ideograph ? han : latin, symbol.character, left, right);
+                matches = matches || (m && *m >= kColouredIconMatch);
+            }
+        }
+        // Only letters and digits: the models guess alike at signs.
+        const bool agree = std::any_of(held.begin() + 1, held.end(), [&](const auto& other) {
+            return std::any_of(held.front().begin(), held.front().end(), [&](char32_t a) {
+                return QChar::isLetterOrNumber(a) &&
+                       std::any_of(other.begin(), other.end(),
+                                   [&](char32_t b) { return alikeInEitherScript(a, b); });
+            });
+        });
+        if (held.front().empty() || matches || agree) {
+            continue;
+        }
+        ++emoji;
+        // The glyphs either side of it; at either end of the line, the icon steps see to it
+        // (see dropIconAtEnd).
+        const auto before = std::find_if(rest.rbegin(), rest.rend(),
+                                         [&](const QRect& g) { return g.right() < run.left(); });
+        const auto after = std::find_if(rest.begin(), rest.end(),
+                                        [&](const QRect& g) { return g.left() > run.right(); });
+        if (before == rest.rend() || after == rest.end()) {
+            continue;
+        }
+        // Its soft edge reaches past its colour: all of the space up to those glyphs goes with
+        // it.
+        const std::pair<int, int> span(column(before->right() + 1), column(after->left()) - 1);
+        // Emoji side by side make one blank.
+        if (!found.spans.empty() && found.spans.back().second + 1 >= span.first) {
+            found.spans.back().second = std::max(found.spans.back().second, span.second);
+        } else {
+            found.spans.push_back(span);
+        }
+    }
+    found.whole = rest.empty() && emoji == runs.size();
+    return found;
+}
+
+// Lines with emoji amid their text are read again, by the models that read them, with the emoji
+// whitened out of their crops, so that no reading holds what the models made of them. The models
+// read into a wide blank what is not there (。” between two words), so each is read from a copy
+// of the crop that leaves a word space in its place, and the symbols are put back where they
+// stand on the crop.
+bool readAgainWithoutEmoji(Engine& engine, const EngineSettings& settings, const Picture& picture,
+                           std::vector<PageLine>& lines, Clock::time_point deadline,
+                           QString* error) {
+    for (PageLine& line : lines) {
+        if (Clock::now() >= deadline) {
+            break;
+        }
+        const EmojiInLine found = emojiIn(settings, picture, lines, line);
+        if (found.whole) {
+            line.keep = false;
+            continue;
+        }
+        const auto& emoji = found.spans;
+        if (emoji.empty() || line.crop.format() != QImage::Format_Grayscale8) {
+            continue;
+        }
+        const int space = std::max(1, qRound(kWordSpace * line.segment.em * line.scale));
+        // The crop's columns the copy keeps, and where each of them stands on the crop.
+        std::vector<int> kept;
+        for (int x = 0; x < line.crop.width(); ++x) {
+            const bool cut = std::any_of(emoji.begin(), emoji.end(), [&](const auto& e) {
+                return x >= e.first + space && x <= e.second;
+            });
+            if (!cut) {
+                kept.push_back(x);
+            }
+        }
+        for (const auto& [left, right] : emoji) {
+            for (int y = 0; y < line.crop.height(); ++y) {
+                uchar* row = line.crop.scanLine(y);
+                for (int x = std::max(0, left); x <= std::min(right, line.crop.width() - 1); ++x) {
+                    row[x] = 255;
+                }
+            }
+        }
+        QImage copy(static_cast<int>(kept.size()), line.crop.height(), QImage::Format_Grayscale8);
+        for (int y = 0; y < line.crop.height(); ++y) {
+            const uchar* from = line.crop.constScanLine(y);
+            uchar* to = copy.scanLine(y);
+            for (size_t x = 0; x < kept.size(); ++x) {
+                to[x] = from[kept[x]];
+            }
+        }
+        std::vector<size_t> models;
+        for (const Reading& reading : line.readings) {
+            models.push_back(reading.model);
+        }
+        line.readings.clear();
+        QImage whitened = std::exchange(line.crop, copy);
+        bool read = true;
+        for (const size_t model : models) {
+            read = read && readWith(engine, settings, line, model, deadline, error);
+        }
+        // What the emoji hid may be a line of Latin text, which the Latin model reads too (see
+        // readLines).
+        const auto latin = [&] {
+            const QString& text = line.readings.front().text.string;
+            return !containsHan(text) || mostlyLatin(text);
+        };
+        if (read && latin()) {
+            for (size_t m = 0; m < static_cast<size_t>(settings.models.size()); ++m) {
+                if (!isHanModel(settings, m) &&
+                    std::find(models.begin(), models.end(), m) == models.end()) {
+                    read = read && readWith(engine, settings, line, m, deadline, error);
+                }
+            }
+        }
+        if (!read) {
+            line.crop = std::move(whitened);
+            return false;
+        }
+        line.crop = std::move(whitened);
+        const auto onCrop = [&](int x) {
+            return kept[static_cast<size_t>(std::clamp(x, 0, static_cast<int>(kept.size()) - 1))];
+        };
+        for (Reading& reading : line.readings) {
+            for (ReadSymbol& symbol : reading.symbols) {
+                const int left = onCrop(symbol.box.left());
+                const int right = onCrop(symbol.box.right());
+                symbol.box = QRect(left, symbol.box.top(), right - left + 1, symbol.box.height());
+            }
+        }
+        if (line.script) {
+            line.script = scriptEvidenceOf(settings, line);
+        }
+    }
+    return true;
+}
+
 // Icons down a sidebar or a list stand one under another, each the same way before its label:
 // parts at the start of kColumnRows lines or more whose left edges line up, as do their labels'.
 // A list's numbers line up too, but are read as drawn.
@@ -3007,14 +3276,6 @@ bool readAlikeByAnother(const PageLine& line) {
         return characters;
     };
     const auto first = drawnOf(line.readings.front());
-    const auto alike = [](char32_t a, char32_t b) {
-        const auto& variants = TraditionalVariants::instance();
-        const auto among = [&](const std::vector<char32_t>& forms) {
-            return std::find(forms.begin(), forms.end(), b) != forms.end();
-        };
-        return a == b || among(variants.otherScriptForms(a, true)) ||
-               among(variants.otherScriptForms(a, false));
-    };
     return std::any_of(line.readings.begin() + 1, line.readings.end(), [&](const Reading& other) {
         const auto characters = drawnOf(other);
         if (characters.size() != first.size()) {
@@ -3022,7 +3283,7 @@ bool readAlikeByAnother(const PageLine& line) {
         }
         qsizetype same = 0;
         for (qsizetype i = 0; i < first.size(); ++i) {
-            same += alike(first[i], characters[i]) ? 1 : 0;
+            same += alikeInEitherScript(first[i], characters[i]) ? 1 : 0;
         }
         return same * 2 >= first.size();
     });
@@ -3478,6 +3739,10 @@ std::optional<std::vector<RecognizedLine>> recognizeLinesWithTesseract(
     const Page page = preparePage(image);
     std::vector<PageLine> lines = findLines(page);
     if (!readLines(state, settings, lines, deadline, error)) {
+        return std::nullopt;
+    }
+    if (!readAgainWithoutEmoji(state, settings, Picture{image, page.scale}, lines, deadline,
+                               error)) {
         return std::nullopt;
     }
     settleScripts(settings, lines);

@@ -239,6 +239,10 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
     const char32_t coffee = 0x2615;
     const char32_t bell = 0x1F514;
     const char32_t memo = 0x1F4DD;
+    const std::array<char32_t, 3> tomatoes = {0x1F345, 0x1F345, 0x1F345};
+    const char32_t apple = 0x1F34E;
+    const char32_t bread = 0x1F35E;
+    const char32_t sun = 0x1F31E;
     // White bubbles with a faint 1 px outline at fractional positions (left edges at `lefts`),
     // each message followed by an emoji: a music note in pale blue-grey, a check mark, a pin.
     const auto outlinedChat = [&](QColor page, const std::array<qreal, 3>& lefts) {
@@ -781,6 +785,32 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                     {utf8("Sounds good"), {20, 134}, 16, ink, latin},
                     {QString::fromUcs4(&party, 1), {119, 134}, 16, ink, emoji}}),
          {utf8("好的，明天见。"), utf8("周末一起去爬山吗"), utf8("生日快乐"), utf8("Sounds good")}},
+        {"emoji amid the words of a message are no text; words in colour amid the text are",
+         drawScene({420, 210}, Qt::white,
+                   {{utf8("今天完成了三个番茄钟"), {20, 14}, 16, ink},
+                    {QString::fromUcs4(tomatoes.data(), 3), {188, 14}, 16, ink, emoji},
+                    {utf8("，明天继续加油"), {248, 14}, 16, ink},
+                    {utf8("记得买苹果"), {20, 54}, 16, ink},
+                    {QString::fromUcs4(&apple, 1), {108, 54}, 16, ink, emoji},
+                    {utf8("和面包"), {134, 54}, 16, ink},
+                    {QString::fromUcs4(&bread, 1), {190, 54}, 16, ink, emoji},
+                    {utf8("回家"), {216, 54}, 16, ink},
+                    {utf8("Great job"), {20, 94}, 16, ink, latin},
+                    {QString::fromUcs4(&party, 1), {100, 94}, 16, ink, emoji},
+                    {utf8("see you at 10:00"), {124, 94}, 16, ink, latin},
+                    {utf8("请在"), {20, 134}, 16, ink},
+                    {utf8("今天下午五点"), {56, 134}, 16, QColor(0xd3, 0x2f, 0x2f)},
+                    {utf8("前提交报告，"), {156, 134}, 16, ink},
+                    {utf8("点"), {252, 134}, 16, QColor(0x15, 0x65, 0xc0)},
+                    {utf8("击这里"), {268, 134}, 16, QColor(0x15, 0x65, 0xc0)},
+                    {utf8("查看详情。"), {320, 134}, 16, ink},
+                    {utf8("周末一起去爬山吗"), {20, 174}, 16, ink},
+                    {QString::fromUcs4(&sun, 1), {186, 174}, 16, ink, emoji},
+                    {utf8("天气很好"), {240, 174}, 16, ink}}),
+         {utf8("今天完成了三个番茄钟，明天继续加油"), utf8("记得买苹果和面包回家"),
+          utf8("Great job see you at 10:00"),
+          utf8("请在今天下午五点前提交报告，点击这里查看详情。"),
+          utf8("周末一起去爬山吗 天气很好")}},
         {"an outlined bubble at a fractional position, its faint outline broken",
          drawScene({400, 80}, QColor(0xfa, 0xfa, 0xf8),
                    {{{},
