@@ -982,9 +982,6 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
          {utf8("四、项目进度比预期快了两天"), utf8("（五）记得给妈妈打电话")}},
     };
     for (const SceneCase& c : cases) {
-        c.image.save(QStringLiteral("/tmp/scene_%1.png").arg(&c - cases.data()));
-        c.image.save(QStringLiteral("/tmp/scene_%1.png").arg(&c - cases.data()));
-        c.image.save(QStringLiteral("/tmp/scene_%1.png").arg(&c - cases.data()));
         const auto block = runTextRecognition(c.image);
         ASSERT_TRUE(block.has_value()) << c.name;
         EXPECT_EQ(withoutSpaces(*block),
