@@ -21,6 +21,8 @@ constexpr int kMinimumContrast = 24;
 // The least difference between a filled shape and the page around it: a light grey badge or a
 // pale selection on a white page.
 constexpr int kFillContrast = 12;
+// A fill's soft edge reaches this many pixels past the even grey of its inside.
+constexpr int kFillEdge = 2;
 // The runs along the top of a component tried as the top of a fill in it, after the longest.
 constexpr size_t kFillTries = 3;
 
@@ -925,10 +927,14 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
         // One as narrow is a highlight only where it stands out above and below the glyphs beside
         // it: a frame is no taller than they are.
         if (box.width() * 2 < box.height() * 3) {
+            // Amid a word, with glyphs well beyond it on both sides (not the sides of a frame),
+            // the fill's own soft edge lies just outside it.
+            const int edge =
+                b.left() < box.left() - em / 2 && b.right() > box.right() + em / 2 ? kFillEdge : 0;
             int above = b.bottom(), below = b.top();
             for (int y = b.top(); y <= b.bottom(); ++y) {
                 for (int x = b.left(); x <= b.right(); ++x) {
-                    if ((x < box.left() || x > box.right()) && offPage(x, y)) {
+                    if ((x < box.left() - edge || x > box.right() + edge) && offPage(x, y)) {
                         above = std::min(above, y);
                         below = std::max(below, y);
                     }

@@ -499,6 +499,10 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
               {utf8("週五"), {56, 60}, 18, ink, tc},
               {utf8("之前提交報告"), {92, 60}, 18, QColor(0xe5, 0xe5, 0xea), tc}}),
          {utf8("数据分析报告已经更新 12"), utf8("請在週五之前提交報告")}},
+        {"a highlight about as wide as it is tall over the end of one word and the start of the "
+         "next, on a dark page: the soft edge beside it is no glyph standing as tall",
+         QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/highlight-across-two-words-dark.png")),
+         {utf8("Send feedback")}},
         {"a highlight over a single character, about as wide as it is tall; a digit on "
          "a round "
          "badge of its own colour",
