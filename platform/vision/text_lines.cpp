@@ -927,19 +927,32 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
         // One as narrow is a highlight only where it stands out above and below the glyphs beside
         // it: a frame is no taller than they are.
         if (box.width() * 2 < box.height() * 3) {
-            // Amid a word, with glyphs well beyond it on both sides (not the sides of a frame),
-            // the fill's own soft edge lies just outside it.
-            const int edge =
-                b.left() < box.left() - em / 2 && b.right() > box.right() + em / 2 ? kFillEdge : 0;
-            int above = b.bottom(), below = b.top();
-            for (int y = b.top(); y <= b.bottom(); ++y) {
-                for (int x = b.left(); x <= b.right(); ++x) {
-                    if ((x < box.left() - edge || x > box.right() + edge) && offPage(x, y)) {
+            // Amid a word, with glyphs well beyond it (not the sides of a frame), the fill's own
+            // soft edge lies just outside it, and the glyphs beside it end where most of their
+            // columns do: a descender (the p of Sprint) hangs below a highlight.
+            const bool amid = b.left() < box.left() - em / 2 || b.right() > box.right() + em / 2;
+            const int edge = amid ? kFillEdge : 0;
+            int above = b.bottom();
+            std::vector<int> bottoms;  // the lowest ink of each column beside the fill
+            for (int x = b.left(); x <= b.right(); ++x) {
+                if (x >= box.left() - edge && x <= box.right() + edge) {
+                    continue;
+                }
+                int lowest = -1;
+                for (int y = b.top(); y <= b.bottom(); ++y) {
+                    if (offPage(x, y)) {
                         above = std::min(above, y);
-                        below = std::max(below, y);
+                        lowest = y;
                     }
                 }
+                if (lowest >= 0) {
+                    bottoms.push_back(lowest);
+                }
             }
+            std::sort(bottoms.begin(), bottoms.end());
+            const int below = bottoms.empty() ? b.top()
+                              : amid          ? bottoms[bottoms.size() / 2]
+                                              : bottoms.back();
             // Type sits a little low or high in the line a highlight covers.
             const int over = above - box.top();
             const int under = box.bottom() - below;

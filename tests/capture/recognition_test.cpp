@@ -503,6 +503,9 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
          "next, on a dark page: the soft edge beside it is no glyph standing as tall",
          QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/highlight-across-two-words-dark.png")),
          {utf8("Send feedback")}},
+        {"a highlight over the end of a word whose p hangs below it, on a dark page",
+         QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/highlight-above-a-descender-dark.png")),
+         {utf8("Sprint 用户名称")}},
         {"a highlight over a single character, about as wide as it is tall; a digit on "
          "a round "
          "badge of its own colour",
