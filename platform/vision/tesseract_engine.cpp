@@ -2814,9 +2814,9 @@ struct EmojiInLine {
 };
 
 // The runs of columns on the line's band that hold colour (on the working page, band high),
-// kEmojiWidth ems wide at least: pale emoji (a yellow thumb on white) are too faint to be found
-// as glyphs, but the models see them. White or grey parts of an emoji leave a column or two
-// without colour.
+// kEmojiWidth ems wide at least. Colour, not the glyphs, says where an emoji is: a pale one (a
+// glass of milk on white) is hardly found as a glyph, but the models see it. White or grey parts
+// of an emoji leave a column or two without colour.
 std::vector<QRect> colouredRuns(const Picture& picture, const PageLine& line) {
     const QRect& band = line.segment.box;
     std::vector<QRect> runs;
