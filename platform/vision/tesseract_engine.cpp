@@ -2536,16 +2536,24 @@ std::optional<EndPart> endPart(const PageLine& line, bool leading, const Picture
                    emoji, true};
 }
 
+// The face `character` is drawn in to be matched: an ideograph in the script of the model that
+// read it, anything else in Noto Sans.
+GlyphFont symbolFont(const EngineSettings& settings, const Reading& reading, char32_t character) {
+    if (QChar::script(character) == QChar::Script_Han) {
+        return fontOf(settings.models[static_cast<qsizetype>(reading.model)]);
+    }
+    return GlyphFont{QStringLiteral("Noto Sans"), QStringLiteral("en")};
+}
+
 // How well `symbol`, drawn in the script of the model that read it, matches the ink where it
 // stands; an ideograph the best glyph near it, as the models' positions drift.
 std::optional<double> symbolMatch(const EngineSettings& settings, const Reading& reading,
                                   const ReadSymbol& symbol, const LineGlyphs& glyphs) {
+    const GlyphFont font = symbolFont(settings, reading, symbol.character);
     if (QChar::script(symbol.character) == QChar::Script_Han) {
-        return glyphs.bestMatchNear(fontOf(settings.models[static_cast<qsizetype>(reading.model)]),
-                                    symbol.character, symbol.box.center().x());
+        return glyphs.bestMatchNear(font, symbol.character, symbol.box.center().x());
     }
-    const GlyphFont latin{QStringLiteral("Noto Sans"), QStringLiteral("en")};
-    return glyphs.matchBetween(latin, symbol.character, symbol.box.left(), symbol.box.right());
+    return glyphs.matchBetween(font, symbol.character, symbol.box.left(), symbol.box.right());
 }
 
 // The median match of up to kSampledSymbols of `reading`'s symbols from `first` to `last`.
@@ -2895,8 +2903,6 @@ EmojiInLine emojiIn(const EngineSettings& settings, const Picture& picture,
         bool matches = false;
         for (const Reading& reading : line.readings) {
             held.emplace_back();
-            const GlyphFont han = fontOf(settings.models[static_cast<qsizetype>(reading.model)]);
-            const GlyphFont latin{QStringLiteral("Noto Sans"), QStringLiteral("en")};
             for (const ReadSymbol& symbol : reading.symbols) {
                 const int centre = symbol.box.center().x();
                 if (centre < left - reach || centre > right + reach) {
@@ -2905,9 +2911,8 @@ EmojiInLine emojiIn(const EngineSettings& settings, const Picture& picture,
                 if (centre >= left && centre <= right) {
                     held.back().push_back(symbol.character);
                 }
-                const bool ideograph = QChar::script(symbol.character) == QChar::Script_Han;
-                const auto m =
-                    glyphs.matchBetween(ideograph ? han : latin, symbol.character, left, right);
+                const auto m = glyphs.matchBetween(symbolFont(settings, reading, symbol.character),
+                                                   symbol.character, left, right);
                 matches = matches || (m && *m >= kColouredIconMatch);
             }
         }
@@ -3741,12 +3746,12 @@ std::optional<std::vector<RecognizedLine>> recognizeLinesWithTesseract(
     if (!readLines(state, settings, lines, deadline, error)) {
         return std::nullopt;
     }
-    if (!readAgainWithoutEmoji(state, settings, Picture{image, page.scale}, lines, deadline,
-                               error)) {
+    const Picture picture{image, page.scale};
+    if (!readAgainWithoutEmoji(state, settings, picture, lines, deadline, error)) {
         return std::nullopt;
     }
     settleScripts(settings, lines);
-    rankReadings(settings, Picture{image, page.scale}, lines);
+    rankReadings(settings, picture, lines);
     dropNonText(settings, lines, page.gray.height());
     return assemble(page, image.size(), lines);
 }

@@ -1176,8 +1176,8 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
         const QRect around =
             piece.adjusted(-reach, -reach, reach, reach).intersected(QRect(0, 0, w, h));
         for (int y = around.top(); y <= around.bottom(); ++y) {
-            for (int x = around.left(); x <= around.right(); ++x) {
-                if (partAt.at(QPoint(x, y)) == frame) {
+            for (const ComponentRuns::Run& run : partAt.row(y)) {
+                if (run.component == frame && run.x1 >= around.left() && run.x0 <= around.right()) {
                     return true;
                 }
             }
