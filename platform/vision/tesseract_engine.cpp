@@ -3327,9 +3327,18 @@ void dropNonText(const EngineSettings& settings, std::vector<PageLine>& lines, i
             line.keep = false;
             continue;
         }
+        // A short word that another model reads alike is as sure as the surer reading: a name
+        // in small grey type, which is the same in either script.
+        float sureness = best.confidence;
+        for (const Reading& other : line.readings) {
+            if (QString(other.text.string).remove(QLatin1Char(' ')) ==
+                QString(best.string).remove(QLatin1Char(' '))) {
+                sureness = std::max(sureness, other.text.confidence);
+            }
+        }
         const QRect& box = line.segment.box;
         const bool atEdge = box.top() <= 0 || box.bottom() >= pageHeight - 1;
-        if ((lone && best.confidence < kLoneShapeConfidence) ||
+        if ((lone && sureness < kLoneShapeConfidence) ||
             (!word && best.confidence < kSignConfidence) ||
             (atEdge && best.confidence < kCutLineConfidence) || strokes) {
             line.keep = false;

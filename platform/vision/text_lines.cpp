@@ -615,6 +615,21 @@ struct Line {
     }
 };
 
+// The em of a line of these parts, as Line::em measures it from its seeds.
+int emOf(const std::vector<Component>& parts, const std::vector<size_t>& members) {
+    Line line;
+    for (size_t i : members) {
+        if (parts[i].seed) {
+            const QRect& box = parts[i].box;
+            const bool holds = std::any_of(members.begin(), members.end(), [&](size_t other) {
+                return other != i && parts[other].seed && box.contains(parts[other].box, true);
+            });
+            line.sizes.push_back({box.height(), box.width(), holds});
+        }
+    }
+    return line.em();
+}
+
 // The middle of `values`, each counted by its weight (second).
 int weightedMedian(std::vector<std::pair<int, long long>> values) {
     std::sort(values.begin(), values.end());
@@ -1297,16 +1312,26 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
     std::sort(seeds.begin(), seeds.end(),
               [&](size_t a, size_t b) { return parts[a].box.left() < parts[b].box.left(); });
 
-    // Seeds side by side on one band form lines.
+    // Seeds side by side on one band form lines. Rings come last: an avatar or a checkbox,
+    // taller than its label, would otherwise take some of the label's glyphs into a line of its
+    // own and leave the rest (which its height keeps out) to another. A ring joins the line
+    // beside it, and is taken off again when the line is cut in pieces.
     std::vector<Line> lines;
-    for (size_t i : seeds) {
+    const auto isControl = [&](const Line& line) {
+        return line.members.size() == 1 && parts[line.members.front()].ring;
+    };
+    std::vector<size_t> order = seeds;
+    std::stable_partition(order.begin(), order.end(), [&](size_t i) { return !parts[i].ring; });
+    for (size_t i : order) {
         const QRect& box = parts[i].box;
         Line* best = nullptr;
         int bestOverlap = 0;
         for (Line& line : lines) {
-            // Measured from the line's right end: its last seed may be a part inside a glyph.
+            // Measured from the line's right end: its last seed may be a part inside a glyph. A
+            // ring, taken after the rest, may lie before the line.
             const int em = std::max(line.em(), box.height());
-            if (box.left() - line.band.right() > kJoinGap * em) {
+            if (std::max(box.left() - line.band.right(), line.band.left() - box.right()) >
+                kJoinGap * em) {
                 continue;
             }
             const int reference = std::min(box.height(), line.band.height());
@@ -1315,8 +1340,10 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
             const int shorter = std::min(box.height(), line.em());
             // A thin part far taller than the type of a line of a few glyphs is no glyph of it
             // (a bracket is not half as tall again): the rounded end of a bubble around it, say.
+            // Measured against the band too: large CJK type breaks into many short parts (the
+            // three boxes of 品), which put the line's em below the height of its own glyphs.
             const bool sliver = box.width() * 2 <= box.height() &&
-                                box.height() * 2 > line.em() * 3 &&
+                                box.height() * 2 > std::max(line.em(), line.band.height()) * 3 &&
                                 line.band.width() >= 3 * line.em();
             if (overlap * 2 >= reference && taller <= shorter * 5 / 2 && !sliver &&
                 overlap > bestOverlap) {
@@ -1340,7 +1367,11 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
             return other != i && box.contains(parts[other].box, true);
         });
         best->sizes.push_back({box.height(), box.width(), holds});
-        best->band = best->band.united(box);
+        // A control beside a line leaves its band as its text has it: a round checkbox centred
+        // on a title and the line under it reaches the other line's dots and commas.
+        if (!parts[i].ring || best->members.size() == 1) {
+            best->band = best->band.united(box);
+        }
     }
 
     // Two lines of text, a title and the line under it, that a shape beside both (a round
@@ -1424,8 +1455,9 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                 const bool within = piece.band.top() >= line.band.top() - em * 35 / 100 &&
                                     piece.band.bottom() <=
                                         line.band.bottom() + reachBelow(piece.band, line.band, em);
-                // A host is text, at least a glyph wide: never a rule or the edge of a panel.
-                const bool text = line.band.width() * 5 >= em * 4;
+                // A host is text, at least a glyph wide: never a rule, the edge of a panel or a
+                // control.
+                const bool text = line.band.width() * 5 >= em * 4 && !isControl(line);
                 if (!line.members.empty() && text && piece.em() * 2 <= em && beside && within) {
                     line.members.insert(line.members.end(), piece.members.begin(),
                                         piece.members.end());
@@ -1541,8 +1573,10 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
         }
         // A checkbox, a radio button or an avatar ahead of its label. Specks of noise and the
         // broken edge of a panel around it (a photographed screen) neither hide it nor count as
-        // the label.
-        for (auto& piece : pieces) {
+        // the label, which keeps its own type: a short label beside an avatar twice its height.
+        std::vector<bool> labelled(pieces.size());
+        for (size_t p = 0; p < pieces.size(); ++p) {
+            auto& piece = pieces[p];
             const auto ring = std::find_if(piece.begin(), piece.end(), [&](size_t i) {
                 return parts[i].seed && !isSliver(parts[i].box);
             });
@@ -1566,6 +1600,45 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                 piece.erase(piece.begin(), std::find_if(ring + 1, piece.end(), [&](size_t i) {
                                 return parts[i].box.left() > first.box.right();
                             }));
+                labelled[p] = true;
+            }
+        }
+        // An avatar after its label: one's own message in a chat, with the avatar right of its
+        // bubble. A letter that is a ring (O, 口) is no taller than the glyphs before it; an
+        // avatar stands well above them, and apart.
+        for (size_t p = 0; p < pieces.size(); ++p) {
+            auto& piece = pieces[p];
+            const auto ring = std::find_if(piece.rbegin(), piece.rend(), [&](size_t i) {
+                return parts[i].seed && !isSliver(parts[i].box);
+            });
+            if (ring == piece.rend() || !parts[*ring].ring ||
+                parts[*ring].box.height() * 10 < em * 7) {
+                continue;
+            }
+            // The line's last part: nothing reaches past its left edge but what lies inside it.
+            const QRect avatar = parts[*ring].box;
+            const bool last = std::all_of(piece.begin(), piece.end(), [&](size_t i) {
+                return parts[i].box.right() < avatar.left() || avatar.contains(parts[i].box);
+            });
+            if (!last) {
+                continue;
+            }
+            std::vector<size_t> label;
+            std::copy_if(piece.begin(), piece.end(), std::back_inserter(label),
+                         [&](size_t i) { return parts[i].box.right() < avatar.left(); });
+            const int labelEm = emOf(parts, label);
+            const int middle = avatar.center().y();
+            int end = INT_MIN;
+            for (size_t i : label) {
+                const QRect& b = parts[i].box;
+                if (parts[i].seed && b.top() <= middle && b.bottom() >= middle) {
+                    end = std::max(end, b.right());
+                }
+            }
+            if (end != INT_MIN && avatar.height() * 3 >= labelEm * 4 &&
+                avatar.left() - end >= kControlGap * labelEm) {
+                piece = std::move(label);
+                labelled[p] = true;
             }
         }
         // The corners of a bubble whose edge blur has broken: small pieces at either end of the
@@ -1623,9 +1696,10 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                 });
             }
         }
-        for (const auto& piece : pieces) {
+        for (size_t p = 0; p < pieces.size(); ++p) {
+            const auto& piece = pieces[p];
             TextSegment segment;
-            segment.em = em;
+            segment.em = labelled[p] ? std::min(em, emOf(parts, piece)) : em;
             bool hasSeed = false;
             for (size_t i : piece) {
                 hasSeed = hasSeed || parts[i].seed;

@@ -982,6 +982,51 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                     {utf8("四、明天早上八點起床跑步"), {20, 78}, 15, ink, tc}}),
          {utf8("三、藍牙設備"), utf8("四、最近使用的文件；晚飯後散步半小時"),
           utf8("四、明天早上八點起床跑步")}},
+        {"a chat at twice the size with avatars on both sides: short replies beside one's own "
+         "avatar, a name over a message, a long message beside an avatar over twice its height",
+         [&] {
+             const QColor green(0x95, 0xec, 0x69);
+             QFont font(QStringLiteral("Noto Sans CJK SC"));
+             font.setPixelSize(32);
+             const QFontMetricsF metrics(font);
+             std::vector<Piece> pieces;
+             // Each message: its bubble, 80 pixels tall, beside a square or round avatar.
+             const auto message = [&](const char* text, qreal top, bool own, bool round) {
+                 const QString words = utf8(text);
+                 const qreal width = metrics.horizontalAdvance(words) + 48;
+                 const qreal avatar = own ? 676 : 24;
+                 const qreal left = own ? avatar - 20 - width : avatar + 100;
+                 pieces.push_back({{},
+                                   {},
+                                   0,
+                                   {},
+                                   {},
+                                   {avatar, top, 80, 80},
+                                   own ? QColor(0xe6, 0x96, 0x3c) : QColor(0x5a, 0x8c, 0xdc),
+                                   false,
+                                   false,
+                                   round ? 40.0 : 8.0});
+                 pieces.push_back({{},
+                                   {},
+                                   0,
+                                   {},
+                                   {},
+                                   {left, top, width, 80},
+                                   own ? green : Qt::white,
+                                   false,
+                                   false,
+                                   8});
+                 pieces.push_back({words, {left + 24, top + 17}, 32, ink});
+             };
+             message("明天上午十点开会，记得带电脑", 24, false, false);
+             message("好的", 140, true, false);
+             message("OK", 256, true, false);
+             pieces.push_back({utf8("李娜"), {124, 372}, 24, QColor(0x8a, 0x8a, 0x8a)});
+             message("收到", 412, false, true);
+             return drawScene({780, 520}, QColor(0xed, 0xed, 0xed), pieces);
+         }(),
+         {utf8("明天上午十点开会，记得带电脑"), utf8("好的"), utf8("OK"), utf8("李娜"),
+          utf8("收到")}},
         {"list numbers in a Song face stand apart from their text, and are kept",
          drawScene({460, 96}, Qt::white,
                    {{utf8("四、项目进度比预期快了两天"), {16, 12}, 18, ink, serif},
