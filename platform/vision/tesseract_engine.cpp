@@ -2556,6 +2556,27 @@ std::optional<double> symbolMatch(const EngineSettings& settings, const Reading&
     return glyphs.matchBetween(font, symbol.character, symbol.box.left(), symbol.box.right());
 }
 
+// How well a lone symbol matches its ink, a digit in the face that draws it best: a Chinese
+// screen draws its digits in its CJK face, whose 1 stands on a foot. Other signs keep the Latin
+// face: in the CJK face, $ matches a coin or a tag icon.
+std::optional<double> bestFaceMatch(const EngineSettings& settings, const Reading& reading,
+                                    const ReadSymbol& symbol, const LineGlyphs& glyphs) {
+    std::optional<double> best = symbolMatch(settings, reading, symbol, glyphs);
+    if (symbol.character > 0x7F || !QChar::isDigit(symbol.character)) {
+        return best;
+    }
+    for (const QString& model : settings.models) {
+        if (scriptOf(model) == Script::han) {
+            const auto m = glyphs.matchBetween(fontOf(model), symbol.character, symbol.box.left(),
+                                               symbol.box.right());
+            if (m && (!best || *m > *best)) {
+                best = m;
+            }
+        }
+    }
+    return best;
+}
+
 // The median match of up to kSampledSymbols of `reading`'s symbols from `first` to `last`.
 std::optional<double> medianSymbolMatch(const EngineSettings& settings, const Reading& reading,
                                         size_t first, size_t last, const LineGlyphs& glyphs) {
@@ -3362,7 +3383,8 @@ void dropNonText(const EngineSettings& settings, std::vector<PageLine>& lines, i
             characters.size() == 1 && reading.symbols.size() == 1) {
             if (pageIsSharp()) {
                 const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
-                const auto match = symbolMatch(settings, reading, reading.symbols.front(), glyphs);
+                const auto match =
+                    bestFaceMatch(settings, reading, reading.symbols.front(), glyphs);
                 if (match && *match < kIconMatch) {
                     // Unless another model read more of it, and each of its characters is drawn
                     // there: the Latin model reads a bold 17 as 7.

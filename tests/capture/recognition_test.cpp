@@ -983,7 +983,8 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
          {utf8("三、藍牙設備"), utf8("四、最近使用的文件；晚飯後散步半小時"),
           utf8("四、明天早上八點起床跑步")}},
         {"a chat at twice the size with avatars on both sides: short replies beside one's own "
-         "avatar, a name over a message, a long message beside an avatar over twice its height",
+         "avatar (a lone digit in the CJK face's shape), a name over a message, a long message "
+         "beside an avatar over twice its height",
          [&] {
              const QColor green(0x95, 0xec, 0x69);
              QFont font(QStringLiteral("Noto Sans CJK SC"));
@@ -1023,10 +1024,11 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
              message("OK", 256, true, false);
              pieces.push_back({utf8("李娜"), {124, 372}, 24, QColor(0x8a, 0x8a, 0x8a)});
              message("收到", 412, false, true);
-             return drawScene({780, 520}, QColor(0xed, 0xed, 0xed), pieces);
+             message("1", 528, true, true);
+             return drawScene({780, 636}, QColor(0xed, 0xed, 0xed), pieces);
          }(),
          {utf8("明天上午十点开会，记得带电脑"), utf8("好的"), utf8("OK"), utf8("李娜"),
-          utf8("收到")}},
+          utf8("收到"), utf8("1")}},
         {"list numbers in a Song face stand apart from their text, and are kept",
          drawScene({460, 96}, Qt::white,
                    {{utf8("四、项目进度比预期快了两天"), {16, 12}, 18, ink, serif},
