@@ -2758,6 +2758,39 @@ void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& 
                      isNumeral(*firstHan(e.text)) && firstHan(e.text) == firstHan(ends[i].text));
         }
     }
+    // Every model reads the same Latin word there: a keyword in colour at the start of a line of
+    // code. Either two letters or more, drawn in as many pieces (if, for; an icon is one shape,
+    // of which the models may make two letters, QJ), or one letter read as the start of the word
+    // after it (in a monospaced face the narrow i of int stands as far from its n as an icon
+    // from its label).
+    // The best reading and another at least read it so; a third model may differ (1f for if).
+    const auto ascii = [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); };
+    const QString& first = ends.front().text;
+    std::vector<size_t> alike;
+    for (size_t r = 0; r < ends.size(); ++r) {
+        if (ends[r].text == first) {
+            alike.push_back(r);
+        }
+    }
+    const bool same =
+        alike.size() >= 2 && !first.isEmpty() && std::all_of(first.begin(), first.end(), ascii);
+    int pieces = 0;
+    for (const Glyph& glyph : line.segment.glyphs) {
+        pieces += !glyph.fill && part->box.contains(glyph.box.center()) ? 1 : 0;
+    }
+    bool wordStart = same && leading && first.size() == 1;
+    for (size_t r : alike) {
+        if (!wordStart) {
+            break;
+        }
+        const EndReading& e = ends[r];
+        const Reading& reading = line.readings[r];
+        const std::vector<qsizetype> positions = symbolPositions(reading);
+        wordStart = e.count() == 1 && e.last < reading.symbols.size() && positions[e.first] >= 0 &&
+                    positions[e.last] == positions[e.first] + 1 &&
+                    ascii(reading.text.string[positions[e.last]]);
+    }
+    agree = agree || (same && first.size() >= 2 && pieces >= first.size()) || wordStart;
     // A list's numbers stand in a column as well.
     const bool numbered = std::any_of(ends.begin(), ends.end(), [](const EndReading& e) {
         return std::any_of(e.text.begin(), e.text.end(), isNumeral);

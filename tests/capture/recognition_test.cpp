@@ -1029,6 +1029,28 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
          }(),
          {utf8("明天上午十点开会，记得带电脑"), utf8("好的"), utf8("OK"), utf8("李娜"),
           utf8("收到"), utf8("1")}},
+        {"code in a monospaced face, each line starting with a keyword in colour",
+         [&] {
+             const QString mono = QStringLiteral("DejaVu Sans Mono");
+             QFont font(mono);
+             font.setPixelSize(28);
+             const QFontMetricsF metrics(font);
+             const QColor keyword(0x56, 0x9c, 0xd6);
+             const QColor plain(0xd4, 0xd4, 0xd4);
+             const std::array<std::pair<const char*, const char*>, 3> lines = {
+                 {{"int", " total = count;"}, {"if", " (t.done) {"}, {"for", " (auto& t : tasks) {"}}};
+             std::vector<Piece> pieces;
+             for (size_t i = 0; i < lines.size(); ++i) {
+                 const QPointF at(24, 20 + 44.0 * static_cast<qreal>(i));
+                 const QString word = utf8(lines[i].first);
+                 pieces.push_back({word, at, 28, keyword, mono});
+                 pieces.push_back({utf8(lines[i].second),
+                                   at + QPointF(metrics.horizontalAdvance(word), 0), 28, plain,
+                                   mono});
+             }
+             return drawScene({560, 160}, QColor(0x1e, 0x1e, 0x1e), pieces);
+         }(),
+         {utf8("int total = count;"), utf8("if (t.done) {"), utf8("for (auto& t : tasks) {")}},
         {"list numbers in a Song face stand apart from their text, and are kept",
          drawScene({460, 96}, Qt::white,
                    {{utf8("四、项目进度比预期快了两天"), {16, 12}, 18, ink, serif},
