@@ -1250,7 +1250,15 @@ void settleScripts(const EngineSettings& settings, std::vector<PageLine>& lines)
         // blurred, its two forms look alike (下載 for 下载 on a Simplified page).
         const bool tooFew =
             line.photographed && line.script && line.script->places < kLeastPlacesOnAPhotograph;
-        const bool clear = sharp && std::abs(margin) >= kClearScriptMargin && !tooFew;
+        // Nor does one character decide for a reading the model is not sure of at all, against
+        // one the other model is sure of: a misread (佈 for 伟) beside the character compared.
+        const float favoured = margin > 0 ? line.readings.front().text.confidence
+                                          : other->text.confidence;
+        const float against = margin > 0 ? other->text.confidence
+                                         : line.readings.front().text.confidence;
+        const bool unsure = line.script && line.script->places < 2 && favoured < kNoConfidence &&
+                            against >= kLoneShapeConfidence;
+        const bool clear = sharp && std::abs(margin) >= kClearScriptMargin && !tooFew && !unsure;
         // Small type leans only a little to its script, and a page can hold lines of both: where
         // the model of the script it leans to is plainly the surer, the line is in that script.
         const float surer = line.readings.front().text.confidence - other->text.confidence;

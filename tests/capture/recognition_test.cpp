@@ -1029,6 +1029,12 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
          }(),
          {utf8("明天上午十点开会，记得带电脑"), utf8("好的"), utf8("OK"), utf8("李娜"),
           utf8("收到"), utf8("1")}},
+        {"a name in small grey type over a message, Simplified drawn in the Traditional face as a "
+         "phone set to Traditional Chinese draws it",
+         drawScene({260, 80}, Qt::white,
+                   {{utf8("张伟"), {20, 11}, 12, QColor(0x82, 0x82, 0x82), tc},
+                    {utf8("文件已发送，请查收"), {20, 38}, 16, ink, tc}}),
+         {utf8("张伟"), utf8("文件已发送，请查收")}},
         {"code in a monospaced face, each line starting with a keyword in colour",
          [&] {
              const QString mono = QStringLiteral("DejaVu Sans Mono");
