@@ -1252,10 +1252,10 @@ void settleScripts(const EngineSettings& settings, std::vector<PageLine>& lines)
             line.photographed && line.script && line.script->places < kLeastPlacesOnAPhotograph;
         // Nor does one character decide for a reading the model is not sure of at all, against
         // one the other model is sure of: a misread (佈 for 伟) beside the character compared.
-        const float favoured = margin > 0 ? line.readings.front().text.confidence
-                                          : other->text.confidence;
-        const float against = margin > 0 ? other->text.confidence
-                                         : line.readings.front().text.confidence;
+        const float favoured =
+            margin > 0 ? line.readings.front().text.confidence : other->text.confidence;
+        const float against =
+            margin > 0 ? other->text.confidence : line.readings.front().text.confidence;
         const bool unsure = line.script && line.script->places < 2 && favoured < kNoConfidence &&
                             against >= kLoneShapeConfidence;
         const bool clear = sharp && std::abs(margin) >= kClearScriptMargin && !tooFew && !unsure;
@@ -1582,6 +1582,84 @@ void keepDrawnDashes(Reading& reading, const PageLine& line) {
                 p += p >= at ? 1 : 0;
             }
         }
+    }
+}
+
+// An underscore between two words' letters (focus_minutes, li_wei@example.com), which the Latin
+// model reads as a space or leaves out: a flat stroke at the foot of the line's glyphs, no wider
+// than a letter or two, with letters right beside it and none over it (a link's underline runs
+// under its letters).
+void keepDrawnUnderscores(Reading& reading, const PageLine& line) {
+    const TextSegment& segment = line.segment;
+    const int em = segment.em;
+    const auto band = tallGlyphBand(segment);
+    if (!band || reading.symbols.empty()) {
+        return;
+    }
+    const int baseline = band->second;
+    QString& text = reading.text.string;
+    const auto letter = [](char32_t c) { return c < 0x80 && QChar::isLetterOrNumber(c); };
+    for (const Glyph& g : segment.glyphs) {
+        // The box holds the stroke's edge, a pixel beyond its ink on every side.
+        const QRect& box = g.box;
+        const int inkWidth = box.width() - 2;
+        const int inkHeight = box.height() - 2;
+        if (g.fill || inkHeight > std::max(2, em / 8) || inkWidth * 10 < em * 3 ||
+            inkWidth * 10 > em * 13 || box.top() < baseline - 1 ||
+            box.top() > baseline + em * 4 / 10) {
+            continue;
+        }
+        bool over = false;
+        bool before = false;
+        bool after = false;
+        for (const Glyph& other : segment.glyphs) {
+            const QRect& o = other.box;
+            if (&other == &g || other.fill || o.bottom() >= box.top()) {
+                continue;
+            }
+            const int shared = std::min(o.right(), box.right()) - std::max(o.left(), box.left());
+            over = over || shared * 3 > inkWidth;
+            before = before || (o.right() <= box.left() + inkWidth / 3 &&
+                                box.left() - o.right() <= em * 4 / 10);
+            after = after || (o.left() >= box.right() - inkWidth / 3 &&
+                              o.left() - box.right() <= em * 4 / 10);
+        }
+        if (over || !before || !after) {
+            continue;
+        }
+        // The space read between two letters nearest to it, unless the models read it there.
+        const double middle = (box.center().x() - line.origin.x()) * line.scale;
+        const std::vector<qsizetype> positions = symbolPositions(reading);
+        std::optional<size_t> space;
+        double nearest = em * line.scale * 0.6;
+        bool read = false;
+        for (size_t i = 0; i < reading.symbols.size(); ++i) {
+            const QRect& s = reading.symbols[i].box;
+            read = read || (reading.symbols[i].character == U'_' && s.left() <= middle + 1 &&
+                            s.right() >= middle - 1);
+            if (i + 1 == reading.symbols.size() || positions[i] < 0 ||
+                positions[i + 1] <= positions[i] + 1 || !letter(reading.symbols[i].character) ||
+                !letter(reading.symbols[i + 1].character) ||
+                !text.mid(positions[i] + 1, positions[i + 1] - positions[i] - 1)
+                     .trimmed()
+                     .isEmpty()) {
+                continue;
+            }
+            const double gap = (s.right() + reading.symbols[i + 1].box.left()) / 2.0;
+            if (std::abs(gap - middle) < nearest) {
+                nearest = std::abs(gap - middle);
+                space = i;
+            }
+        }
+        if (read || !space) {
+            continue;
+        }
+        const qsizetype from = positions[*space] + 1;
+        text.replace(from, positions[*space + 1] - from, QLatin1Char('_'));
+        const QPointF topLeft = (QPointF(box.topLeft()) - QPointF(line.origin)) * line.scale;
+        reading.symbols.insert(
+            reading.symbols.begin() + static_cast<std::ptrdiff_t>(*space + 1),
+            ReadSymbol{U'_', QRectF(topLeft, QSizeF(box.size()) * line.scale).toRect()});
     }
 }
 
@@ -3299,6 +3377,7 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
             keepLowCommas(reading);
             keepSemicolons(reading, line);
             keepDrawnDashes(reading, line);
+            keepDrawnUnderscores(reading, line);
             keepWholeAts(reading);
             keepAtsReadAsRings(reading, line, glyphs);
             keepAtsFoldedIntoCapitals(reading, line, glyphs);

@@ -1035,6 +1035,11 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                    {{utf8("张伟"), {20, 11}, 12, QColor(0x82, 0x82, 0x82), tc},
                     {utf8("文件已发送，请查收"), {20, 38}, 16, ink, tc}}),
          {utf8("张伟"), utf8("文件已发送，请查收")}},
+        {"underscores in a file's name and an address, which the Latin model reads as spaces",
+         drawScene({420, 90}, Qt::white,
+                   {{utf8("report_2026_final.pdf"), {20, 14}, 16, ink, utf8("DejaVu Sans")},
+                    {utf8("li_wei@example.com"), {20, 50}, 16, ink, utf8("DejaVu Sans")}}),
+         {utf8("report_2026_final.pdf"), utf8("li_wei@example.com")}},
         {"code in a monospaced face, each line starting with a keyword in colour",
          [&] {
              const QString mono = QStringLiteral("DejaVu Sans Mono");
@@ -1044,7 +1049,9 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
              const QColor keyword(0x56, 0x9c, 0xd6);
              const QColor plain(0xd4, 0xd4, 0xd4);
              const std::array<std::pair<const char*, const char*>, 3> lines = {
-                 {{"int", " total = count;"}, {"if", " (t.done) {"}, {"for", " (auto& t : tasks) {"}}};
+                 {{"int", " total = count;"},
+                  {"if", " (t.done) {"},
+                  {"for", " (auto& t : tasks) {"}}};
              std::vector<Piece> pieces;
              for (size_t i = 0; i < lines.size(); ++i) {
                  const QPointF at(24, 20 + 44.0 * static_cast<qreal>(i));
@@ -1056,7 +1063,8 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
              }
              return drawScene({560, 160}, QColor(0x1e, 0x1e, 0x1e), pieces);
          }(),
-         {utf8("int total = count;"), utf8("if (t.done) {"), utf8("for (auto& t : tasks) {")}},
+         {utf8("int total = count;"), utf8("if (t.done) {"),
+          utf8("for (auto& t : tasks) {")}},
         {"list numbers in a Song face stand apart from their text, and are kept",
          drawScene({460, 96}, Qt::white,
                    {{utf8("四、项目进度比预期快了两天"), {16, 12}, 18, ink, serif},
