@@ -2844,12 +2844,11 @@ void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& 
                      isNumeral(*firstHan(e.text)) && firstHan(e.text) == firstHan(ends[i].text));
         }
     }
-    // Every model reads the same Latin word there: a keyword in colour at the start of a line of
-    // code. Either two letters or more, drawn in as many pieces (if, for; an icon is one shape,
-    // of which the models may make two letters, QJ), or one letter read as the start of the word
-    // after it (in a monospaced face the narrow i of int stands as far from its n as an icon
-    // from its label).
-    // The best reading and another at least read it so; a third model may differ (1f for if).
+    // The best reading and another at least (a third model may differ: 1f for if) read the same
+    // Latin word there: a keyword in colour at the start of a line of code. Either two letters or
+    // more, drawn in as many pieces (if, for; an icon is one shape, of which the models may make
+    // two letters, QJ), or one letter read as the start of the word after it (in a monospaced
+    // face the narrow i of int stands as far from its n as an icon from its label).
     const auto ascii = [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); };
     const QString& first = ends.front().text;
     std::vector<size_t> alike;
