@@ -2928,6 +2928,47 @@ void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& 
     }
 }
 
+// A disclosure arrow drawn right after a row's value, closer than an icon stands to its label,
+// and read as > or ›: it is drawn far paler than the text before it. Taken off every reading.
+void dropPaleArrowAtEnd(PageLine& line) {
+    std::vector<const Glyph*> glyphs;
+    for (const Glyph& glyph : line.segment.glyphs) {
+        if (!glyph.fill) {
+            glyphs.push_back(&glyph);
+        }
+    }
+    if (glyphs.size() < 2) {
+        return;
+    }
+    const auto last = std::max_element(
+        glyphs.begin(), glyphs.end(),
+        [](const Glyph* a, const Glyph* b) { return a->box.right() < b->box.right(); });
+    const Glyph& arrow = **last;
+    std::vector<int> contrasts;
+    for (const Glyph* glyph : glyphs) {
+        if (glyph != &arrow) {
+            contrasts.push_back(std::abs(glyph->background - glyph->ink));
+        }
+    }
+    const int text = medianOf(contrasts);
+    const int drawn = std::abs(arrow.background - arrow.ink);
+    if (arrow.box.width() > line.segment.em || drawn * 4 > text * 3) {
+        return;
+    }
+    const double left = (arrow.box.left() - line.origin.x()) * line.scale;
+    for (Reading& reading : line.readings) {
+        QString& text = reading.text.string;
+        if (reading.symbols.size() < 2 || text.isEmpty() || !isArrow(text.back()) ||
+            reading.symbols.back().character != text.back().unicode() ||
+            reading.symbols.back().box.right() < left) {
+            continue;
+        }
+        text.chop(1);
+        text = text.trimmed();
+        reading.symbols.pop_back();
+    }
+}
+
 // The share of the pixels under `boxes` (on the working page) that are coloured.
 double colouredShare(const Picture& picture, const std::vector<QRect>& boxes) {
     double coloured = 0;
@@ -3356,6 +3397,7 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
         for (const auto& part : ends[static_cast<size_t>(&line - lines.data())]) {
             dropIconAtEnd(settings, lines, line, part, sharp, glyphs);
         }
+        dropPaleArrowAtEnd(line);
         const auto otherHan =
             readings.empty()
                 ? readings.end()
@@ -3434,6 +3476,26 @@ bool readAlikeByAnother(const PageLine& line) {
     });
 }
 
+// Whether the line's one glyph is shaped as a switch: see dropNonText.
+bool isSwitch(const PageLine& line) {
+    const Glyph& glyph = line.segment.glyphs.front();
+    const QRect& box = glyph.box;
+    if (glyph.fill || box.width() * 10 < box.height() * 14 ||
+        box.width() * 10 > box.height() * 22 || line.crop.format() != QImage::Format_Grayscale8) {
+        return false;
+    }
+    // In the crop the page's colour is white and the glyph's dark.
+    const auto grey = [&](double x) {
+        const QPoint p =
+            ((QPointF(x, QRectF(box).center().y()) - QPointF(line.origin)) * line.scale).toPoint();
+        return line.crop.rect().contains(p) ? qGray(line.crop.pixel(p)) : 255;
+    };
+    const double radius = box.height() / 2.0;
+    const int left = grey(box.left() + radius);
+    const int right = grey(box.right() + 1 - radius);
+    return (left > 192 && right < 64) || (left < 64 && right > 192);
+}
+
 void dropNonText(const EngineSettings& settings, std::vector<PageLine>& lines, int pageHeight) {
     std::optional<bool> sharp;  // measured when first needed
     const auto pageIsSharp = [&] {
@@ -3488,6 +3550,12 @@ void dropNonText(const EngineSettings& settings, std::vector<PageLine>& lines, i
         // is a list's number.
         if (line.loneIcon && characters.size() <= 2 &&
             std::none_of(best.string.begin(), best.string.end(), isNumeral)) {
+            line.keep = false;
+            continue;
+        }
+        // A switch at the end of a row: a pill about twice as wide as tall, one end of it the
+        // round knob in the page's colour, the other the pill's own, read unsurely as signs.
+        if (line.segment.glyphs.size() == 1 && sureness < kLoneShapeConfidence && isSwitch(line)) {
             line.keep = false;
             continue;
         }
