@@ -677,24 +677,31 @@ void keepListNumber(TessBaseAPI* api, Pix* pix, const PageLine& line, Reading& r
 
 // Now and then the engine finds no line at all in a crop that plainly holds one: at that one
 // size, where a wider margin is enough for it to find the line, or because blur has run the
-// strokes together into shapes its layout analysis takes for no text. A crop as long as a few
-// characters is then read with a margin, and last as a raw line, which no layout analysis
+// strokes together into shapes its layout analysis takes for no text. The crop is then read with
+// a margin. One as long as a few characters is read last as a raw line, which no layout analysis
 // judges. A shorter one is more likely an icon or an avatar, which a raw reading would turn into
-// characters.
+// characters; it is read last as a single word, which finds a two-character label (蓝牙 in
+// 48-pixel type) the line modes miss.
 Reading readLine(TessBaseAPI* api, const PageLine& line, Clock::time_point deadline) {
     const QImage& crop = line.crop;
     PixPtr pix = toPix(crop);
     Reading reading = readPix(api, pix.get(), 0, tesseract::PSM_SINGLE_LINE, deadline);
-    if (line.segment.box.width() < 3 * line.segment.em) {
-        return reading;
+    const bool narrow = line.segment.box.width() < 3 * line.segment.em;
+    if (!narrow) {
+        keepListNumber(api, pix.get(), line, reading, deadline);
     }
-    keepListNumber(api, pix.get(), line, reading, deadline);
     if (reading.text.string.isEmpty()) {
         const int border = std::max(4, crop.height() / 10);
         PixPtr bordered(pixAddBorder(pix.get(), border, 255));
         if (bordered) {
             reading = readPix(api, bordered.get(), border, tesseract::PSM_SINGLE_LINE, deadline);
         }
+    }
+    if (narrow) {
+        if (reading.text.string.isEmpty()) {
+            reading = readPix(api, pix.get(), 0, tesseract::PSM_SINGLE_WORD, deadline);
+        }
+        return reading;
     }
     if (reading.text.string.isEmpty()) {
         reading = readPix(api, pix.get(), 0, tesseract::PSM_RAW_LINE, deadline);
