@@ -272,6 +272,17 @@ QString withYenSign(const QString& text) {
     return out;
 }
 
+// The Chinese models run a short capital word into the word before it and read its I as 1 or l:
+// FacelD and Face1D for Face ID, Apple1D for Apple ID. A capitalised word that ends in 1 or l and
+// one capital is that word and I with the capital.
+QString withIdAfterWord(const QString& text) {
+    static const QRegularExpression runTogether(
+        QStringLiteral("(?<![A-Za-z0-9])([A-Z][a-z]+)[1l]([A-Z])(?![A-Za-z0-9])"));
+    QString out = text;
+    out.replace(runTogether, QStringLiteral("\\1 I\\2"));
+    return out;
+}
+
 // The ideographic zero of a written-out year or number (二〇二六年): the models read its circle
 // as a Latin O or 0, beside the 〇 or in its place.
 QString withIdeographicZero(const QString& text) {
@@ -3433,8 +3444,9 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
             if (settings.languageCorrection) {
                 if (scriptOf(settings.models[static_cast<qsizetype>(reading.model)]) ==
                     Script::han) {
-                    reading.text.string = withoutSpacesBetweenWide(withDashes(withIdeographicZero(
-                        withChineseParentheses(withChinesePunctuation(reading.text.string)))));
+                    reading.text.string =
+                        withIdAfterWord(withoutSpacesBetweenWide(withDashes(withIdeographicZero(
+                            withChineseParentheses(withChinesePunctuation(reading.text.string))))));
                 }
                 reading.text.string = withYenSign(withCapitalI(reading.text.string));
             }
