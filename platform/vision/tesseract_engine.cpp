@@ -2968,9 +2968,9 @@ void dropPaleArrowAtEnd(PageLine& line) {
             contrasts.push_back(std::abs(glyph->background - glyph->ink));
         }
     }
-    const int text = medianOf(contrasts);
+    const int textContrast = medianOf(contrasts);
     const int drawn = std::abs(arrow.background - arrow.ink);
-    if (arrow.box.width() > line.segment.em || drawn * 4 > text * 3) {
+    if (arrow.box.width() > line.segment.em || drawn * 4 > textContrast * 3) {
         return;
     }
     const double left = (arrow.box.left() - line.origin.x()) * line.scale;
