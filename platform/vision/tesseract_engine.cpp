@@ -1331,6 +1331,12 @@ std::optional<size_t> nearestSymbol(const Reading& reading, const std::vector<qs
     return at;
 }
 
+// Where `box` (on the working page) stands on the line's crop.
+QRect inCrop(const PageLine& line, const QRect& box) {
+    return QRect((QRectF(box).translated(-QPointF(line.origin)).topLeft() * line.scale).toPoint(),
+                 QSize(qRound(box.width() * line.scale), qRound(box.height() * line.scale)));
+}
+
 // Whether the mark of `width` × `height` page pixels centred at `middle` (in the crop's pixels) is
 // dark halfway from its centre to each corner, as a dot is and a plus or a ring is not.
 bool filledAt(const PageLine& line, QPointF middle, int width, int height) {
@@ -1674,10 +1680,8 @@ void keepDrawnUnderscores(Reading& reading, const PageLine& line) {
         }
         const qsizetype from = positions[*space] + 1;
         text.replace(from, positions[*space + 1] - from, QLatin1Char('_'));
-        const QPointF topLeft = (QPointF(box.topLeft()) - QPointF(line.origin)) * line.scale;
-        reading.symbols.insert(
-            reading.symbols.begin() + static_cast<std::ptrdiff_t>(*space + 1),
-            ReadSymbol{U'_', QRectF(topLeft, QSizeF(box.size()) * line.scale).toRect()});
+        reading.symbols.insert(reading.symbols.begin() + static_cast<std::ptrdiff_t>(*space + 1),
+                               ReadSymbol{U'_', inCrop(line, box)});
     }
 }
 
@@ -2087,10 +2091,7 @@ void keepFinalFullStop(Reading& reading, const PageLine& line, bool traditional)
     const QChar stop(0x3002);
     if (end >= 1 && isHanAt(text, end - 1)) {
         text.insert(end, stop);
-        const QRect mark(
-            (QRectF(box).translated(-QPointF(line.origin)).topLeft() * line.scale).toPoint(),
-            QSize(qRound(box.width() * line.scale), qRound(box.height() * line.scale)));
-        reading.symbols.push_back({U'\u3002', mark});
+        reading.symbols.push_back({U'\u3002', inCrop(line, box)});
     } else if (end >= 2 && misread.contains(text[end - 1]) && isHanAt(text, end - 2)) {
         if (!reading.symbols.empty() &&
             reading.symbols.back().character == text[end - 1].unicode()) {
@@ -2881,18 +2882,16 @@ void dropIconAtEnd(const EngineSettings& settings, const std::vector<PageLine>& 
     for (const Glyph& glyph : line.segment.glyphs) {
         pieces += !glyph.fill && part->box.contains(glyph.box.center()) ? 1 : 0;
     }
-    bool wordStart = same && leading && first.size() == 1;
-    for (size_t r : alike) {
-        if (!wordStart) {
-            break;
-        }
-        const EndReading& e = ends[r];
-        const Reading& reading = line.readings[r];
-        const std::vector<qsizetype> positions = symbolPositions(reading);
-        wordStart = e.count() == 1 && e.last < reading.symbols.size() && positions[e.first] >= 0 &&
-                    positions[e.last] == positions[e.first] + 1 &&
-                    ascii(reading.text.string[positions[e.last]]);
-    }
+    const bool wordStart = same && leading && first.size() == 1 &&
+                           std::all_of(alike.begin(), alike.end(), [&](size_t r) {
+                               const EndReading& e = ends[r];
+                               const Reading& reading = line.readings[r];
+                               const std::vector<qsizetype> positions = symbolPositions(reading);
+                               return e.count() == 1 && e.last < reading.symbols.size() &&
+                                      positions[e.first] >= 0 &&
+                                      positions[e.last] == positions[e.first] + 1 &&
+                                      ascii(reading.text.string[positions[e.last]]);
+                           });
     agree = agree || (same && first.size() >= 2 && pieces >= first.size()) || wordStart;
     // A list's numbers stand in a column as well.
     const bool numbered = std::any_of(ends.begin(), ends.end(), [](const EndReading& e) {
