@@ -63,6 +63,10 @@ constexpr int kPanelTowers = 4;
 // everywhere; a drawn screen is flat between its edges.
 constexpr int kPhotoNoise = 3;
 
+// A segment's glyphs are drawn one way round (dark on light, or light on dark) when those drawn
+// so cover this many times the area of the others.
+constexpr long long kPolarityMajority = 3;
+
 struct Component {
     QRect box;
     int pixels = 0;
@@ -1759,10 +1763,34 @@ QImage normalisedSegment(const QImage& gray, const TextSegment& segment, int mar
         return static_cast<size_t>(y - crop.top()) * static_cast<size_t>(crop.width()) +
                static_cast<size_t>(x - crop.left());
     };
+    // On a blurred photograph of light type on a dark fill, the strokes of small type may be too
+    // faint to stand as glyphs where the dark counter of a 0 or the bay of a 3 between them does,
+    // dark on light. Mapped by its own levels, such a piece turns the strokes around it white and
+    // itself black. A small piece drawn the other way round from most of the segment is left to
+    // the segment's usual levels.
+    long long darkArea = 0;
+    long long lightArea = 0;
+    for (const Glyph& glyph : segment.glyphs) {
+        if (!glyph.fill && glyph.hole.isNull()) {
+            const long long area = static_cast<long long>(glyph.box.width()) * glyph.box.height();
+            (glyph.ink < glyph.background ? darkArea : lightArea) += area;
+        }
+    }
+    const bool darkText = darkArea >= lightArea;
+    const bool mostlyOneWay =
+        kPolarityMajority * std::min(darkArea, lightArea) <= std::max(darkArea, lightArea);
+    const auto drawnTheOtherWay = [&](const Glyph& glyph) {
+        return mostlyOneWay && !glyph.fill && glyph.hole.isNull() &&
+               (glyph.ink < glyph.background) != darkText &&
+               glyph.box.height() * 4 < segment.em * 3;
+    };
     // Grey levels, each weighed by the area of its glyph.
     std::vector<std::pair<int, long long>> backgrounds;
     std::vector<std::pair<int, long long>> inks;
     for (const Glyph& glyph : segment.glyphs) {
+        if (drawnTheOtherWay(glyph)) {
+            continue;
+        }
         // A fill's edge and rounded corners are the page's grey, as dark as the text on it: they
         // are left white.
         const QRect area =

@@ -1586,6 +1586,9 @@ TEST(TextRecognitionTest, OnABlurredPhotographLettersAndSignsKeepTheirShape) {
         {"photo-full-stop-run-into-ideograph.png", {"通知中心。"}},
         // A time whose colon has one dot faded into the paper: still a colon, not a separator.
         {"photo-time-colon.png", {"21:25"}},
+        // Small grey digits on a dark chat, too faint to stand as glyphs where the counter of the
+        // 0 and the bay of the 3 do, dark on light (10:21).
+        {"photo-time-light-on-dark.png", {"13:20"}},
     };
     for (const Case& c : cases) {
         const auto block = runTextRecognition(fixture(c.file));
