@@ -54,6 +54,11 @@ constexpr double kPlainGlyphMatch = 0.6;
 // The height of a line's tall glyphs, in pixels, at which the models read best.
 constexpr double kReadingEm = 30.0;
 
+// A line of a photograph read less surely than this is read again at these sizes, as factors of
+// the usual (see readLine).
+constexpr float kSurePhotoReading = 0.8F;
+constexpr std::array<double, 2> kPhotoRereadSizes = {1.4, 0.75};
+
 // Pages of more than kLargePage pixels are looked at for the size of their type, on a copy of
 // about kProbePixels (see fitToItsType), and worked on smaller when that takes them to at most
 // kLeastShrink of their size.
@@ -659,14 +664,14 @@ Reading readPix(TessBaseAPI* api, Pix* pix, int border, tesseract::PageSegMode m
 // A list's number in a line read as one (四、 before its item) is now and then left out, and the
 // reading starts at its enumeration comma with the number's ink unread before it. Read as a raw
 // line, without the layout analysis that passes over it, the number is there.
-void keepListNumber(TessBaseAPI* api, Pix* pix, const PageLine& line, Reading& reading,
-                    Clock::time_point deadline) {
+void keepListNumber(TessBaseAPI* api, Pix* pix, const PageLine& line, double scale,
+                    Reading& reading, Clock::time_point deadline) {
     const QString text = reading.text.string.trimmed();
     if (reading.symbols.empty() || !text.startsWith(QChar(0x3001))) {
         return;
     }
-    const double ink = (line.segment.box.left() - line.origin.x()) * line.scale;
-    if (reading.symbols.front().box.left() - ink < kUnreadNumber * line.segment.em * line.scale) {
+    const double ink = (line.segment.box.left() - line.origin.x()) * scale;
+    if (reading.symbols.front().box.left() - ink < kUnreadNumber * line.segment.em * scale) {
         return;
     }
     const Reading raw = readPix(api, pix, 0, tesseract::PSM_RAW_LINE, deadline);
@@ -692,14 +697,14 @@ void keepListNumber(TessBaseAPI* api, Pix* pix, const PageLine& line, Reading& r
 // a margin. One as long as a few characters is read last as a raw line, which no layout analysis
 // judges. A shorter one is more likely an icon or an avatar, which a raw reading would turn into
 // characters; it is read last as a single word, which finds a two-character label (蓝牙 in
-// 48-pixel type) the line modes miss.
-Reading readLine(TessBaseAPI* api, const PageLine& line, Clock::time_point deadline) {
-    const QImage& crop = line.crop;
+// 48-pixel type) the line modes miss. `crop` is the line's crop at `scale` pixels per page pixel.
+Reading readCrop(TessBaseAPI* api, const PageLine& line, const QImage& crop, double scale,
+                 Clock::time_point deadline) {
     PixPtr pix = toPix(crop);
     Reading reading = readPix(api, pix.get(), 0, tesseract::PSM_SINGLE_LINE, deadline);
     const bool narrow = line.segment.box.width() < 3 * line.segment.em;
     if (!narrow) {
-        keepListNumber(api, pix.get(), line, reading, deadline);
+        keepListNumber(api, pix.get(), line, scale, reading, deadline);
     }
     if (reading.text.string.isEmpty()) {
         const int border = std::max(4, crop.height() / 10);
@@ -716,6 +721,33 @@ Reading readLine(TessBaseAPI* api, const PageLine& line, Clock::time_point deadl
     }
     if (reading.text.string.isEmpty()) {
         reading = readPix(api, pix.get(), 0, tesseract::PSM_RAW_LINE, deadline);
+    }
+    return reading;
+}
+
+// On a photograph the models misread a blurred character at one size and read it rightly at
+// another (恢 in 恢復 as 人 at the usual size, and rightly at half as large again), and which size
+// reads best differs from line to line. A line read unsurely is read again a size larger and a
+// size smaller, and the surest of the readings stands.
+Reading readLine(TessBaseAPI* api, const PageLine& line, Clock::time_point deadline) {
+    Reading reading = readCrop(api, line, line.crop, line.scale, deadline);
+    if (!line.photographed || reading.text.confidence >= kSurePhotoReading) {
+        return reading;
+    }
+    for (const double factor : kPhotoRereadSizes) {
+        const QImage crop = line.crop.scaled(qMax(1, qRound(line.crop.width() * factor)),
+                                             qMax(1, qRound(line.crop.height() * factor)),
+                                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        Reading other = readCrop(api, line, crop, line.scale * factor, deadline);
+        if (other.text.confidence <= reading.text.confidence) {
+            continue;
+        }
+        const auto back = [&](int v) { return qRound(v / factor); };
+        for (ReadSymbol& symbol : other.symbols) {
+            symbol.box = QRect(QPoint(back(symbol.box.left()), back(symbol.box.top())),
+                               QPoint(back(symbol.box.right()), back(symbol.box.bottom())));
+        }
+        reading = std::move(other);
     }
     return reading;
 }
@@ -1609,6 +1641,60 @@ void keepDrawnDashes(Reading& reading, const PageLine& line) {
     }
 }
 
+// A colon between two digits read as a hyphen (18-45 for 18:45): blurred, one of its dots may
+// fade to a pale grey, and what is left looks like a hyphen. Down the mark's darkest column, the
+// colon shows as two dark runs, one over the other; a hyphen is one.
+void keepTimeColons(Reading& reading, const PageLine& line) {
+    if (line.crop.format() != QImage::Format_Grayscale8) {
+        return;
+    }
+    const QImage& crop = line.crop;
+    QString& text = reading.text.string;
+    const std::vector<qsizetype> positions = symbolPositions(reading);
+    for (size_t i = 1; i + 1 < reading.symbols.size(); ++i) {
+        ReadSymbol& symbol = reading.symbols[i];
+        const qsizetype at = positions[i];
+        if (symbol.character != U'-' || at <= 0 || at + 1 >= text.size() ||
+            !text[at - 1].isDigit() || !text[at + 1].isDigit()) {
+            continue;
+        }
+        // The columns between the digits' boxes.
+        const int left = std::max({0, symbol.box.left(), reading.symbols[i - 1].box.right() + 1});
+        const int right =
+            std::min({crop.width() - 1, symbol.box.right(), reading.symbols[i + 1].box.left() - 1});
+        int darkest = 255;
+        int column = -1;
+        for (int y = 0; y < crop.height(); ++y) {
+            const uchar* row = crop.constScanLine(y);
+            for (int x = left; x <= right; ++x) {
+                if (row[x] < darkest) {
+                    darkest = row[x];
+                    column = x;
+                }
+            }
+        }
+        if (column < 0 || darkest >= 128) {
+            continue;
+        }
+        const int threshold = (darkest + 255) / 2;
+        int runs = 0;
+        bool inRun = false;
+        for (int y = 0; y < crop.height(); ++y) {
+            const uchar* row = crop.constScanLine(y);
+            bool dark = false;
+            for (int x = std::max(left, column - 1); x <= std::min(right, column + 1); ++x) {
+                dark = dark || row[x] < threshold;
+            }
+            runs += dark && !inRun;
+            inRun = dark;
+        }
+        if (runs == 2) {
+            symbol.character = U':';
+            text[at] = QLatin1Char(':');
+        }
+    }
+}
+
 // An underscore between two words' letters (focus_minutes, li_wei@example.com), which the Latin
 // model reads as a space or leaves out: a flat stroke at the foot of the line's glyphs, no wider
 // than a letter or two, with letters right beside it and none over it (a link's underline runs
@@ -2088,11 +2174,17 @@ void keepFinalFullStop(Reading& reading, const PageLine& line, bool traditional)
         --end;
     }
     static const QString misread = QStringLiteral("|:\uFF1A;\uFF1B.'\"");
+    // Read as a comma only where the mark is as round as a full stop: a comma's tail makes it
+    // taller than wide, blurred or not.
+    static const QString commas = QStringLiteral(",\uFF0C");
+    const bool round = box.width() * 6 >= box.height() * 5;
     const QChar stop(0x3002);
     if (end >= 1 && isHanAt(text, end - 1)) {
         text.insert(end, stop);
         reading.symbols.push_back({U'\u3002', inCrop(line, box)});
-    } else if (end >= 2 && misread.contains(text[end - 1]) && isHanAt(text, end - 2)) {
+    } else if (end >= 2 &&
+               (misread.contains(text[end - 1]) || (round && commas.contains(text[end - 1]))) &&
+               isHanAt(text, end - 2)) {
         if (!reading.symbols.empty() &&
             reading.symbols.back().character == text[end - 1].unicode()) {
             reading.symbols.back().character = U'\u3002';
@@ -3435,6 +3527,7 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
             keepLowCommas(reading);
             keepSemicolons(reading, line);
             keepDrawnDashes(reading, line);
+            keepTimeColons(reading, line);
             keepDrawnUnderscores(reading, line);
             keepWholeAts(reading);
             keepAtsReadAsRings(reading, line, glyphs);

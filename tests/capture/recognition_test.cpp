@@ -1368,6 +1368,16 @@ TEST(TextRecognitionTest, OnAPhotographAPieceAtALinesEndIsNoIconForItsPoorMatch)
     EXPECT_TRUE(lines.back().endsWith(QStringLiteral(":35"))) << block->toStdString();
 }
 
+TEST(TextRecognitionTest, OnAPhotographALineReadUnsurelyIsReadAgainAtOtherSizes) {
+    // Photographed Traditional lines in a serif face, each with a character the models misread
+    // at the usual size: 傘 as 全, 恢 as 估.
+    const auto block = runTextRecognition(fixture("photo-serif-lines-misread-at-one-size.png"));
+    ASSERT_TRUE(block.has_value());
+    const QStringList lines = block->mid(6).split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(utf8("別忘了帶傘"))) << block->toStdString();
+    EXPECT_TRUE(lines.contains(utf8("備份與恢復"))) << block->toStdString();
+}
+
 TEST(TextRecognitionTest, WhatThePictureCutsOffLeavesNoText) {
     // Photographs of part of a screen: the edge of the sheet runs across the picture, or a panel
     // or a bubble runs off it. Their outlines are open and were taken for text: a line of eeee,
