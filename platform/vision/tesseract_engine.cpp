@@ -473,6 +473,7 @@ struct Reading {
     size_t model = 0;  // index into the settings' models
     RecognizedText text;
     std::vector<ReadSymbol> symbols;  // in pixels of the line's crop
+    bool atOtherSizes = false;        // read at other sizes too (see readAtOtherSizes)
 };
 
 // Evidence for a line's Chinese script, where its two Chinese readings differ.
@@ -727,13 +728,17 @@ Reading readCrop(TessBaseAPI* api, const PageLine& line, const QImage& crop, dou
 
 // On a photograph the models misread a blurred character at one size and read it rightly at
 // another (恢 in 恢復 as 人 at the usual size, and rightly at half as large again), and which size
-// reads best differs from line to line. A line read unsurely is read again a size larger and a
-// size smaller, and the surest of the readings stands.
-Reading readLine(TessBaseAPI* api, const PageLine& line, Clock::time_point deadline) {
-    Reading reading = readCrop(api, line, line.crop, line.scale, deadline);
-    if (!line.photographed || reading.text.confidence >= kSurePhotoReading) {
-        return reading;
+// reads best differs from line to line. A photograph's line read unsurely is read again a size
+// larger and a size smaller, once, and the surest of the readings stands. Whether one of the
+// others stood.
+bool readAtOtherSizes(TessBaseAPI* api, const PageLine& line, Reading& reading,
+                      Clock::time_point deadline) {
+    if (!line.photographed || reading.atOtherSizes ||
+        reading.text.confidence >= kSurePhotoReading) {
+        return false;
     }
+    reading.atOtherSizes = true;
+    bool better = false;
     for (const double factor : kPhotoRereadSizes) {
         const QImage crop = line.crop.scaled(qMax(1, qRound(line.crop.width() * factor)),
                                              qMax(1, qRound(line.crop.height() * factor)),
@@ -747,9 +752,12 @@ Reading readLine(TessBaseAPI* api, const PageLine& line, Clock::time_point deadl
             symbol.box = QRect(QPoint(back(symbol.box.left()), back(symbol.box.top())),
                                QPoint(back(symbol.box.right()), back(symbol.box.bottom())));
         }
+        other.model = reading.model;
+        other.atOtherSizes = true;
         reading = std::move(other);
+        better = true;
     }
-    return reading;
+    return better;
 }
 
 bool isHanModel(const EngineSettings& settings, size_t model) {
@@ -1113,35 +1121,53 @@ bool mostlyLatin(const QString& text) {
     return (han <= 2 && han * 4 <= latin) || (han == 1 && (latin >= 2 || atEnd));
 }
 
+// The words a Chinese reading's characters would form (see noteWordsFormed): where `other`, the
+// line's other Chinese reading, is there, each reading is weighed against the other, whichever
+// wins the line.
+bool noteWords(Engine& engine, const EngineSettings& settings, Reading& reading, Reading* other,
+               QString* error) {
+    const auto api = [&](const Reading& r) {
+        return engine.model(settings.models[static_cast<qsizetype>(r.model)],
+                            settings.languageCorrection, error);
+    };
+    TessBaseAPI* own = api(reading);
+    TessBaseAPI* theirs = other ? api(*other) : nullptr;
+    if (!own || (other && !theirs)) {
+        return false;
+    }
+    if (!other) {
+        noteWordsFormed(own, reading, nullptr, false, nullptr);
+        return true;
+    }
+    noteWordsFormed(own, reading, other, isTraditionalModel(settings, other->model), theirs);
+    noteWordsFormed(theirs, *other, &reading, isTraditionalModel(settings, reading.model), own);
+    return true;
+}
+
 // Reads the line with one model and adds the reading to the line's, unless it is empty and the
-// line has one already. Where two Chinese models have read the line, each reading notes the
-// words the other's characters would form.
+// line has one already, noting the words its characters would form. `leading`: the model is the
+// Chinese model the page leads with so far, or one of another script. Only such a model reads an
+// unsure line of a photograph at other sizes too: the other Chinese model's reading is there to
+// weigh the script by, and on a photograph the page decides the script of its lines.
 bool readWith(Engine& engine, const EngineSettings& settings, PageLine& line, size_t model,
-              Clock::time_point deadline, QString* error) {
+              bool leading, Clock::time_point deadline, QString* error) {
     TessBaseAPI* api = engine.model(settings.models[static_cast<qsizetype>(model)],
                                     settings.languageCorrection, error);
     if (!api) {
         return false;
     }
-    Reading reading = readLine(api, line, deadline);
+    Reading reading = readCrop(api, line, line.crop, line.scale, deadline);
     reading.model = model;
+    if (leading) {
+        readAtOtherSizes(api, line, reading, deadline);
+    }
     if (settings.languageCorrection && isHanModel(settings, model)) {
         const auto other = std::find_if(
             line.readings.begin(), line.readings.end(),
             [&](const Reading& r) { return isHanModel(settings, r.model) && r.model != model; });
-        if (other == line.readings.end()) {
-            noteWordsFormed(api, reading, nullptr, false, nullptr);
-        } else {
-            // Each reading is weighed against the other: whichever wins the line.
-            TessBaseAPI* otherApi =
-                engine.model(settings.models[static_cast<qsizetype>(other->model)],
-                             settings.languageCorrection, error);
-            if (!otherApi) {
-                return false;
-            }
-            noteWordsFormed(api, reading, &*other, isTraditionalModel(settings, other->model),
-                            otherApi);
-            noteWordsFormed(otherApi, *other, &reading, isTraditionalModel(settings, model), api);
+        if (!noteWords(engine, settings, reading, other == line.readings.end() ? nullptr : &*other,
+                       error)) {
+            return false;
         }
     }
     if (line.readings.empty() || !reading.text.string.isEmpty()) {
@@ -1153,16 +1179,17 @@ bool readWith(Engine& engine, const EngineSettings& settings, PageLine& line, si
 bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageLine>& lines,
                Clock::time_point deadline, QString* error) {
     const size_t count = static_cast<size_t>(settings.models.size());
+    std::vector<int> won(count, 0);  // lines each Chinese model plainly read
+    size_t leader = 0;
     const auto read = [&](PageLine& line, size_t model) {
-        return readWith(engine, settings, line, model, deadline, error);
+        const bool leading = model == leader || !isHanModel(settings, model);
+        return readWith(engine, settings, line, model, leading, deadline, error);
     };
     const Script primary = scriptOf(settings.models.front());
     const auto latinModel = [&](size_t m) {
         const Script script = scriptOf(settings.models[static_cast<qsizetype>(m)]);
         return script != Script::han && script != primary;
     };
-    std::vector<int> won(count, 0);  // lines each Chinese model plainly read
-    size_t leader = 0;
     std::vector<PageLine*> latinLines;  // lines the Latin models read after the Chinese ones
     for (PageLine& line : lines) {
         if (Clock::now() >= deadline) {
@@ -1204,6 +1231,38 @@ bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageL
         for (size_t m = 0; m < count; ++m) {
             if (isHanModel(settings, m) && won[m] > won[leader]) {
                 leader = m;
+            }
+        }
+    }
+    // The lines of a photograph read before the page's leading model was known are read at other
+    // sizes by it now, as every later line was.
+    for (PageLine& line : lines) {
+        const auto lead = std::find_if(line.readings.begin(), line.readings.end(),
+                                       [&](const Reading& r) { return r.model == leader; });
+        if (Clock::now() >= deadline || !line.photographed || lead == line.readings.end()) {
+            continue;
+        }
+        TessBaseAPI* api = engine.model(settings.models[static_cast<qsizetype>(leader)],
+                                        settings.languageCorrection, error);
+        if (!api) {
+            return false;
+        }
+        if (!readAtOtherSizes(api, line, *lead, deadline) || !settings.languageCorrection) {
+            continue;
+        }
+        // The words each Chinese reading forms are noted again, in the order they were read.
+        std::vector<Reading*> han;
+        for (Reading& r : line.readings) {
+            if (isHanModel(settings, r.model)) {
+                for (ReadSymbol& symbol : r.symbols) {
+                    symbol.formingWords.clear();
+                }
+                han.push_back(&r);
+            }
+        }
+        for (size_t i = 0; i < han.size() && i < 2; ++i) {
+            if (!noteWords(engine, settings, *han[i], i == 0 ? nullptr : han[0], error)) {
+                return false;
             }
         }
     }
@@ -3296,7 +3355,8 @@ bool readAgainWithoutEmoji(Engine& engine, const EngineSettings& settings, const
         QImage whitened = std::exchange(line.crop, copy);
         bool read = true;
         for (const size_t model : models) {
-            read = read && readWith(engine, settings, line, model, deadline, error);
+            const bool leading = model == models.front() || !isHanModel(settings, model);
+            read = read && readWith(engine, settings, line, model, leading, deadline, error);
         }
         // What the emoji hid may be a line of Latin text, which the Latin model reads too (see
         // readLines).
@@ -3308,7 +3368,7 @@ bool readAgainWithoutEmoji(Engine& engine, const EngineSettings& settings, const
             for (size_t m = 0; m < static_cast<size_t>(settings.models.size()); ++m) {
                 if (!isHanModel(settings, m) &&
                     std::find(models.begin(), models.end(), m) == models.end()) {
-                    read = read && readWith(engine, settings, line, m, deadline, error);
+                    read = read && readWith(engine, settings, line, m, true, deadline, error);
                 }
             }
         }
