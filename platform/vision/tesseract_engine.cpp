@@ -1567,10 +1567,17 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
             // into the paper and the other look like a separator.
             const bool time = (read == U':' || read == U'\uFF1A') && p > 0 && p + 1 < text.size() &&
                               text[p - 1].isDigit() && text[p + 1].isDigit();
+            // A full stop run into the letters or digits on both sides is an address's or a
+            // version's (zhang.min@, v2.3.1): blur may set it higher than it stands.
+            const auto latinAt = [&](qsizetype i) {
+                return i >= 0 && i < text.size() && text[i].unicode() < 0x80 &&
+                       text[i].isLetterOrNumber();
+            };
+            const bool inWord = read == U'.' && latinAt(p - 1) && latinAt(p + 1);
             if (read <= 0xFFFF &&
                 (misread.contains(QChar(static_cast<char16_t>(read))) || ellipsis || plus) &&
                 (alone || !QChar::isLetterOrNumber(read)) && !hyphen && !comma && !enumeration &&
-                !time) {
+                !time && !inWord) {
                 text[positions[*at]] = drawn;
                 reading.symbols[*at].character = drawn.unicode();
                 // The mark read twice, as 。 and ‧ side by side in its box, is one mark.
@@ -2025,10 +2032,17 @@ void keepCornerBrackets(Reading& reading, const Reading& other) {
 // it, or a parenthesis whose box covers half the sign's, is that ring; a parenthesis over an O
 // before a name ((OAlice) is the whole sign. (A digit inside the box of a % can be the digit
 // before it, so % is left be.)
+// How much wider than tall the models' box of an @ is at most, for what lies within it to be
+// taken for the sign's ring: the sign is about as wide as tall.
+constexpr double kAtBoxAspect = 1.4;
+
 void keepWholeAts(Reading& reading) {
+    // The sign's box must be about as wide as the sign is: on a blurred photograph the models' box
+    // of an @ may reach over a letter or two beside it (the n of min@ in a box three ems wide),
+    // which lies within it and is no ring.
     const auto within = [](const QRect& part, const QRect& whole) {
-        return whole.width() > part.width() && part.left() >= whole.left() - 1 &&
-               part.right() <= whole.right() + 1;
+        return whole.width() > part.width() && whole.width() <= kAtBoxAspect * whole.height() &&
+               part.left() >= whole.left() - 1 && part.right() <= whole.right() + 1;
     };
     // After the sign, a ring is about as wide as the sign: the models' box of an @ reaches into
     // the letter after it now and then (the e of @example).

@@ -1588,6 +1588,11 @@ TEST(TextRecognitionTest, OnABlurredPhotographLettersAndSignsKeepTheirShape) {
         // The first letters run together read as an ideograph, a different one by each Chinese
         // model: the Latin model's reading stands.
         {"photo-email-blurred-start.png", {"li.wei@company.org"}},
+        // The Latin model's box of the @ reaches over the n before it, three ems wide: the n was
+        // taken for the sign's ring and dropped (zhang.mi@).
+        {"photo-email-wide-at-box.png", {"zhang.min@example.com"}},
+        // Blur sets the full stop between two letters halfway up: a middle dot (zhang·min@).
+        {"photo-email-dot-set-high.png", {"zhang.min@example.com"}},
         // The Chinese models read the small v as its capital; the Latin model reads it rightly.
         {"photo-version-numbers.png", {"v1.2.6", "v9.12.1"}},
         // The full stop after the last ideograph, read as a bar.
