@@ -2300,6 +2300,26 @@ void keepLowCommas(Reading& reading) {
     }
 }
 
+// A version (v5.16.1) whose full stop blur has made a comma (v5.16,1): no version holds one.
+// Only where one of its separators is read as a full stop: v1,2 may be a list.
+QString withVersionDots(const QString& text) {
+    static const QRegularExpression version(
+        QStringLiteral("(?<![A-Za-z0-9])[vV]\\d+(?:[.,]\\d+)+(?![0-9])"));
+    QString out = text;
+    for (auto m = version.globalMatch(text); m.hasNext();) {
+        const QRegularExpressionMatch found = m.next();
+        if (!found.captured().contains(QLatin1Char('.'))) {
+            continue;
+        }
+        for (qsizetype i = found.capturedStart(); i < found.capturedEnd(); ++i) {
+            if (out[i] == QLatin1Char(',')) {
+                out[i] = QLatin1Char('.');
+            }
+        }
+    }
+    return out;
+}
+
 // In a word of capitals, a lower-case l is a capital I: "AI", "I/O", "API". So is a bar right
 // after capitals, and an exclamation mark there before an ideograph, which Chinese text writes
 // full-width: the Chinese models read the I of "AI" as either (A| 語言與地區, A! 歡迎).
@@ -3614,7 +3634,8 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
                         withIdAfterWord(withoutSpacesBetweenWide(withDashes(withIdeographicZero(
                             withChineseParentheses(withChinesePunctuation(reading.text.string))))));
                 }
-                reading.text.string = withYenSign(withCapitalI(reading.text.string));
+                reading.text.string =
+                    withVersionDots(withYenSign(withCapitalI(reading.text.string)));
             }
         }
     }

@@ -1595,6 +1595,8 @@ TEST(TextRecognitionTest, OnABlurredPhotographLettersAndSignsKeepTheirShape) {
         {"photo-email-dot-set-high.png", {"zhang.min@example.com"}},
         // The Chinese models read the small v as its capital; the Latin model reads it rightly.
         {"photo-version-numbers.png", {"v1.2.6", "v9.12.1"}},
+        // The last full stop of a version read as a comma (v7.19,4).
+        {"photo-version-comma.png", {"v7.19.4"}},
         // The full stop after the last ideograph, read as a bar.
         {"photo-full-stop.png", {"单词三十个。"}},
         // A full stop blurred into the ideograph before it: one glyph, left out of the reading.
