@@ -1977,6 +1977,70 @@ void keepMarksTheOtherRead(Reading& reading, const Reading& other, const PageLin
     }
 }
 
+// A short Latin word read as one ideograph (AI 学习计划 as 全学习计划). Where this reading has an
+// ideograph that none of the other reading's lines up with, and the other reading has a whole
+// word of two or more letters across its place, the first a capital, the word stands.
+void keepCapitalsTheOtherRead(Reading& reading, const Reading& other) {
+    const auto aligned = alignedHan(reading.symbols, other.symbols);
+    const std::vector<qsizetype> positions = symbolPositions(reading);
+    const std::vector<qsizetype> theirs = symbolPositions(other);
+    const auto overlap = [](const QRect& a, const QRect& b) {
+        return std::min(a.right(), b.right()) - std::max(a.left(), b.left()) + 1;
+    };
+    const auto latinAt = [&](qsizetype k) {
+        return k >= 0 && k < other.text.string.size() && other.text.string[k].unicode() < 0x80 &&
+               other.text.string[k].isLetterOrNumber();
+    };
+    QString& text = reading.text.string;
+    for (size_t i = reading.symbols.size(); i-- > 0;) {
+        const QRect box = reading.symbols[i].box;
+        if (aligned[i] || positions[i] < 0 || !isHanAt(text, positions[i])) {
+            continue;
+        }
+        std::vector<size_t> across;
+        QRect word;
+        for (size_t j = 0; j < other.symbols.size(); ++j) {
+            const QRect& b = other.symbols[j].box;
+            if (theirs[j] >= 0 && 2 * overlap(b, box) >= b.width()) {
+                across.push_back(j);
+                word |= b;
+            }
+        }
+        const auto capital = [&](size_t j) {
+            return other.symbols[j].character >= U'A' && other.symbols[j].character <= U'Z';
+        };
+        if (across.size() < 2 || !capital(across.front()) ||
+            std::any_of(across.begin(), across.end(), [&](size_t j) {
+                return other.symbols[j].character > 0x7F ||
+                       !QChar::isLetter(other.symbols[j].character);
+            })) {
+            continue;
+        }
+        const qsizetype from = theirs[across.front()];
+        const qsizetype to = theirs[across.back()];
+        // One whole word, which the ideograph's box spans most of.
+        if (to - from + 1 != static_cast<qsizetype>(across.size()) || latinAt(from - 1) ||
+            latinAt(to + 1) || 4 * overlap(word, box) < 3 * word.width()) {
+            continue;
+        }
+        const qsizetype at = positions[i];
+        QString replacement = other.text.string.mid(from, to - from + 1);
+        if (at + 1 < text.size() && isHanAt(text, at + 1)) {
+            replacement += QLatin1Char(' ');
+        }
+        if (at > 0 && isHanAt(text, at - 1)) {
+            replacement.prepend(QLatin1Char(' '));
+        }
+        text.replace(at, 1, replacement);
+        std::vector<ReadSymbol> letters;
+        for (const size_t j : across) {
+            letters.push_back({other.symbols[j].character, other.symbols[j].box});
+        }
+        const auto where = reading.symbols.begin() + static_cast<std::ptrdiff_t>(i);
+        reading.symbols.insert(reading.symbols.erase(where), letters.begin(), letters.end());
+    }
+}
+
 // The Simplified model reads the corner brackets around a quotation as the Latin signs they look
 // like ([ for 「, and ], J, 1 or | for 」); the Traditional model reads them as drawn. Where the
 // other reading has a corner bracket in the same place, beside an ideograph, it stands. Where
@@ -3614,6 +3678,7 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
                 dropSplitGlyphs(reading, *otherHan, line);
                 keepCornerBrackets(reading, *otherHan);
                 keepMarksTheOtherRead(reading, *otherHan, line);
+                keepCapitalsTheOtherRead(reading, *otherHan);
             }
             keepLookAlikes(settings, reading, compare ? &*otherHan : nullptr, line, glyphs);
             keepDrawnDots(reading, line);

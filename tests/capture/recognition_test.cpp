@@ -1378,6 +1378,17 @@ TEST(TextRecognitionTest, OnAPhotographALineReadUnsurelyIsReadAgainAtOtherSizes)
     EXPECT_TRUE(lines.contains(utf8("備份與恢復"))) << block->toStdString();
 }
 
+TEST(TextRecognitionTest, OnAPhotographALatinWordOneModelReadsAsAnIdeographIsKept) {
+    // AI ahead of Simplified text: the Simplified model read it as 全, the Traditional one as
+    // letters.
+    const auto block = runTextRecognition(fixture("photo-capitals-read-as-ideograph.png"));
+    ASSERT_TRUE(block.has_value());
+    const QString line = block->mid(6).trimmed();
+    EXPECT_TRUE(line.startsWith(QLatin1Char('A')) && line.endsWith(utf8("学习计划")) &&
+                !line.contains(utf8("全")))
+        << block->toStdString();
+}
+
 TEST(TextRecognitionTest, WhatThePictureCutsOffLeavesNoText) {
     // Photographs of part of a screen: the edge of the sheet runs across the picture, or a panel
     // or a bubble runs off it. Their outlines are open and were taken for text: a line of eeee,
