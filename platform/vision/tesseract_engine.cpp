@@ -55,7 +55,7 @@ constexpr double kPlainGlyphMatch = 0.6;
 constexpr double kReadingEm = 30.0;
 
 // A line of a photograph read less surely than this is read again at these sizes, as factors of
-// the usual (see readLine).
+// the usual (see readAtOtherSizes).
 constexpr float kSurePhotoReading = 0.8F;
 constexpr std::array<double, 2> kPhotoRereadSizes = {1.4, 0.75};
 
@@ -2091,15 +2091,15 @@ void keepCornerBrackets(Reading& reading, const Reading& other) {
     }
 }
 
+// How much wider than tall the models' box of an @ is at most, for what lies within it to be
+// taken for the sign's ring: the sign is about as wide as tall.
+constexpr double kAtBoxAspect = 1.4;
+
 // The models read @ now and then as two characters: a letter or a parenthesis for the outer
 // ring, then the sign, both in the sign's place. One whose box lies within the box of the @ beside
 // it, or a parenthesis whose box covers half the sign's, is that ring; a parenthesis over an O
 // before a name ((OAlice) is the whole sign. (A digit inside the box of a % can be the digit
 // before it, so % is left be.)
-// How much wider than tall the models' box of an @ is at most, for what lies within it to be
-// taken for the sign's ring: the sign is about as wide as tall.
-constexpr double kAtBoxAspect = 1.4;
-
 void keepWholeAts(Reading& reading) {
     // The sign's box must be about as wide as the sign is: on a blurred photograph the models' box
     // of an @ may reach over a letter or two beside it (the n of min@ in a box three ems wide),
