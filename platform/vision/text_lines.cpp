@@ -1462,7 +1462,16 @@ std::vector<TextSegment> findTextSegments(const QImage& gray) {
                 // A host is text, at least a glyph wide: never a rule, the edge of a panel or a
                 // control.
                 const bool text = line.band.width() * 5 >= em * 4 && !isControl(line);
-                if (!line.members.empty() && text && piece.em() * 2 <= em && beside && within) {
+                // A piece not much shorter belongs to it too where it stands right beside the
+                // line, inside its band: the 1 of a small time under a photographed bubble,
+                // thinner and paler than the 5:00 after it, which blur leaves two thirds as tall.
+                const int apart = std::max(piece.band.left() - line.band.right(),
+                                           line.band.left() - piece.band.right());
+                const bool inBand = piece.band.top() >= line.band.top() - em / 10 &&
+                                    piece.band.bottom() <= line.band.bottom() + em / 10;
+                const bool shorter =
+                    piece.em() * 2 <= em || (piece.em() * 4 <= em * 3 && apart <= em / 2 && inBand);
+                if (!line.members.empty() && text && shorter && beside && within) {
                     line.members.insert(line.members.end(), piece.members.begin(),
                                         piece.members.end());
                     line.band.setLeft(std::min(line.band.left(), piece.band.left()));

@@ -1348,6 +1348,9 @@ TEST(TextRecognitionTest, OnAPhotographedChatWhatBlurRunsTogetherIsStillText) {
         {"photo-time-digits-run-together.png", "07:30"},
         // So did 設置 at the end of its line.
         {"photo-word-run-together-at-line-end.png", "給客戶回覆郵件，隱私設置"},
+        // The 1 of 15:00, thin and pale, came out two thirds as tall as the digits after it: a
+        // line of its own, dropped (5:00).
+        {"photo-time-thin-one.png", "15:00"},
     };
     for (const Case& c : cases) {
         const auto block = runTextRecognition(fixture(c.file));
