@@ -196,6 +196,11 @@ bool isHanAt(const QString& text, qsizetype at) {
     return text[at].script() == QChar::Script_Han;
 }
 
+// Whether `text` holds a Latin letter or digit at `at`; nothing does outside it.
+bool isLatinAt(const QString& text, qsizetype at) {
+    return at >= 0 && at < text.size() && text[at].unicode() < 0x80 && text[at].isLetterOrNumber();
+}
+
 qsizetype hanCount(const QString& text) {
     const auto characters = text.toUcs4();
     return std::count_if(characters.begin(), characters.end(),
@@ -1091,7 +1096,7 @@ bool onlyDashesForHan(const QString& text) {
     const auto latinAt = [&](qsizetype i, int step) {
         for (i += step; i >= 0 && i < text.size() && text[i].isSpace(); i += step) {
         }
-        return i >= 0 && i < text.size() && text[i].unicode() < 0x80 && text[i].isLetterOrNumber();
+        return isLatinAt(text, i);
     };
     bool dash = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -1569,11 +1574,7 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
                               text[p - 1].isDigit() && text[p + 1].isDigit();
             // A full stop run into the letters or digits on both sides is an address's or a
             // version's (zhang.min@, v2.3.1): blur may set it higher than it stands.
-            const auto latinAt = [&](qsizetype i) {
-                return i >= 0 && i < text.size() && text[i].unicode() < 0x80 &&
-                       text[i].isLetterOrNumber();
-            };
-            const bool inWord = read == U'.' && latinAt(p - 1) && latinAt(p + 1);
+            const bool inWord = read == U'.' && isLatinAt(text, p - 1) && isLatinAt(text, p + 1);
             if (read <= 0xFFFF &&
                 (misread.contains(QChar(static_cast<char16_t>(read))) || ellipsis || plus) &&
                 (alone || !QChar::isLetterOrNumber(read)) && !hyphen && !comma && !enumeration &&
@@ -1987,10 +1988,6 @@ void keepCapitalsTheOtherRead(Reading& reading, const Reading& other) {
     const auto overlap = [](const QRect& a, const QRect& b) {
         return std::min(a.right(), b.right()) - std::max(a.left(), b.left()) + 1;
     };
-    const auto latinAt = [&](qsizetype k) {
-        return k >= 0 && k < other.text.string.size() && other.text.string[k].unicode() < 0x80 &&
-               other.text.string[k].isLetterOrNumber();
-    };
     QString& text = reading.text.string;
     for (size_t i = reading.symbols.size(); i-- > 0;) {
         const QRect box = reading.symbols[i].box;
@@ -2019,8 +2016,9 @@ void keepCapitalsTheOtherRead(Reading& reading, const Reading& other) {
         const qsizetype from = theirs[across.front()];
         const qsizetype to = theirs[across.back()];
         // One whole word, which the ideograph's box spans most of.
-        if (to - from + 1 != static_cast<qsizetype>(across.size()) || latinAt(from - 1) ||
-            latinAt(to + 1) || 4 * overlap(word, box) < 3 * word.width()) {
+        if (to - from + 1 != static_cast<qsizetype>(across.size()) ||
+            isLatinAt(other.text.string, from - 1) || isLatinAt(other.text.string, to + 1) ||
+            4 * overlap(word, box) < 3 * word.width()) {
             continue;
         }
         const qsizetype at = positions[i];
