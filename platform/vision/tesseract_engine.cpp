@@ -402,8 +402,12 @@ QString lineText(const TextPtr& text) {
 
 std::unique_ptr<TessBaseAPI> loadModel(const QString& name, bool languageCorrection) {
     auto api = std::make_unique<TessBaseAPI>();
-    std::vector<std::string> names = {"debug_file"};
-    std::vector<std::string> values = {"/dev/null"};
+    // Each crop comes already drawn dark on white, whatever its fill (see normalisedSegment). Left
+    // to itself, the engine reads a line it is unsure of a second time inverted, and takes that
+    // reading when its mean confidence is higher: a short word beside an icon then comes back
+    // as an ideograph or cut short (all as 引, bill as bi).
+    std::vector<std::string> names = {"debug_file", "invert_threshold"};
+    std::vector<std::string> values = {"/dev/null", "0"};
     if (!languageCorrection) {
         for (const char* dictionary :
              {"load_system_dawg", "load_freq_dawg", "load_punc_dawg", "load_number_dawg"}) {

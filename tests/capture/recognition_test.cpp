@@ -1173,6 +1173,15 @@ TEST(TextRecognitionTest, AnEmojiReadAsSignsAloneIsNoText) {
               withoutSpaces(QStringLiteral("[OCR] ") + utf8("记得给妈妈打电话")));
 }
 
+TEST(TextRecognitionTest, AShortWordBesideAnIconIsReadAsDrawn) {
+    // A list row with an emoji before its title and a grey icon before its time: the title's
+    // last word came back cut short (bill as bi).
+    const auto block = runTextRecognition(
+        QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/row-word-beside-icon.png")));
+    ASSERT_TRUE(block.has_value());
+    EXPECT_EQ(*block, QStringLiteral("[OCR] Pay the electricity bill 10:55"));
+}
+
 TEST(TextRecognitionTest, AnIconInAColumnOfIconsIsNoText) {
     struct Case {
         const char* why;
