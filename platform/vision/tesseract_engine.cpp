@@ -353,6 +353,33 @@ QString withoutSpacesBetweenWide(const QString& text) {
 // （一）, 「」-style list numbers and asides. The models read them as the ASCII signs.
 QString withChineseParentheses(const QString& text) {
     QString out = text;
+    // A closing corner bracket read as a stroke of like shape (「关于本机1, [付款金额|,
+    // [备份与恢复4): where an opening half began ideographs that nothing closes, the first such
+    // stroke right after them that ends a word closes them. The opening half, read as a square
+    // bracket, is then a corner bracket too.
+    static const QString closingLookAlikes = QStringLiteral("1lI|J4");
+    for (qsizetype open = 0; open + 1 < out.size(); ++open) {
+        if ((out[open] != QChar(0x300C) && out[open] != QLatin1Char('[')) ||
+            !isHanAt(out, open + 1)) {
+            continue;
+        }
+        qsizetype end = open + 1;
+        while (end < out.size() && out[end] != QChar(0x300C) && out[end] != QChar(0x300D) &&
+               out[end] != QLatin1Char(']')) {
+            ++end;
+        }
+        if (end < out.size() && out[end] != QChar(0x300C)) {
+            continue;  // closed
+        }
+        for (qsizetype at = open + 2; at < end; ++at) {
+            if (closingLookAlikes.contains(out[at]) && isHanAt(out, at - 1) &&
+                (at + 1 == out.size() || !out[at + 1].isLetterOrNumber())) {
+                out[at] = QChar(0x300D);
+                out[open] = QChar(0x300C);
+                break;
+            }
+        }
+    }
     // A corner bracket's one half read as a square bracket: the other half says which it is.
     const qsizetype closing = out.indexOf(QChar(0x300D));
     if (const qsizetype open = out.indexOf(QLatin1Char('['));
@@ -2665,8 +2692,13 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
             alikes.push_back(
                 {candidate, twins ? -kWordGlyphTolerance : kOtherWordMargin, -1.0, fontOf(model)});
         }
+        // The yen sign stands before an amount: 关 before anything but a digit (关于, drawn
+        // small and bold) is the ideograph, however its glyph matches the sign.
+        const bool beforeDigit = i + 1 < reading.symbols.size() &&
+                                 reading.symbols[i + 1].character >= U'0' &&
+                                 reading.symbols[i + 1].character <= U'9';
         for (const auto& [read, alike] : pairs) {
-            if (symbol.character == read) {
+            if (symbol.character == read && (alike != U'\u00A5' || beforeDigit)) {
                 alikes.push_back({alike, kLookAlikeMargin, 0.0, fontOf(model)});
             }
         }

@@ -1581,6 +1581,11 @@ TEST(TextRecognitionTest, DashesBracketsAndMarksBetweenIdeographsKeepTheirShape)
         {"screen-corner-brackets-dark.png", "[OCR]「周末一起去爬山吗」"},
         // Both models read the opening bracket as [; only the Traditional one reads the closing.
         {"corner-brackets-both-read-square.png", "[OCR]「用户名称」"},
+        // Both models read the closing bracket as a stroke of like shape: 1, a bar, a 4. And the
+        // 关 after the opening one, small and bold, matched the yen sign better than itself.
+        {"corner-brackets-closing-read-as-one.png", "[OCR]「关于本机」"},
+        {"corner-brackets-closing-read-as-bar.png", "[OCR]「别忘了带伞」"},
+        {"corner-brackets-closing-read-as-four.png", "[OCR]「备份与恢复」"},
         // A mark between ideographs that one model passed over (or read as 檢 beside 體), and
         // the other read: its glyph says whether it is a comma or a semicolon.
         {"mark-between-ideographs-semicolon.png", "[OCR]声音与触感；下载完成。"},
