@@ -58,6 +58,9 @@ constexpr double kReadingEm = 30.0;
 // the usual (see readAtOtherSizes).
 constexpr float kSurePhotoReading = 0.8F;
 constexpr std::array<double, 2> kPhotoRereadSizes = {1.4, 0.75};
+// A line with what may be a yen sign read as an ideograph is read again at this size, as a
+// factor of the usual (see keepYenSigns).
+constexpr double kYenSignReadingSize = 0.75;
 
 // Pages of more than kLargePage pixels are looked at for the size of their type, on a copy of
 // about kProbePixels (see fitToItsType), and worked on smaller when that takes them to at most
@@ -276,10 +279,18 @@ bool isWide(QChar c);
 QString withYenSign(const QString& text) {
     static const QRegularExpression amount(
         QStringLiteral("(?<![A-Za-z])(?:[Yy#\u00A5] ?)?[Yy#\u00A5]"
-                       "(?=\\d{1,3}(?:,\\d{3})+(?:\\.\\d+)?(?!\\d))"));
-    QString out = text;
-    out.replace(amount, QStringLiteral("\u00A5"));
-    return out;
+                       "(\\d{1,3}(?:[,;]\\d{3})+(?:\\.\\d+)?)(?!\\d)"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = amount.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        // Its thousands are set apart by commas; small type turns one into a semicolon.
+        QString digits = m.captured(1);
+        digits.replace(QLatin1Char(';'), QLatin1Char(','));
+        out += text.mid(from, m.capturedStart() - from) + QChar(0x00A5) + digits;
+        from = m.capturedEnd();
+    }
+    return out + text.mid(from);
 }
 
 // The Chinese models run a short capital word into the word before it and read its I as 1 or l:
@@ -762,6 +773,21 @@ Reading readCrop(TessBaseAPI* api, const PageLine& line, const QImage& crop, dou
     return reading;
 }
 
+// The line read from its crop scaled by `factor`, the symbols' boxes on the crop as it is.
+Reading readAtSize(TessBaseAPI* api, const PageLine& line, double factor,
+                   Clock::time_point deadline) {
+    const QImage crop = line.crop.scaled(qMax(1, qRound(line.crop.width() * factor)),
+                                         qMax(1, qRound(line.crop.height() * factor)),
+                                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    Reading reading = readCrop(api, line, crop, line.scale * factor, deadline);
+    const auto back = [&](int v) { return qRound(v / factor); };
+    for (ReadSymbol& symbol : reading.symbols) {
+        symbol.box = QRect(QPoint(back(symbol.box.left()), back(symbol.box.top())),
+                           QPoint(back(symbol.box.right()), back(symbol.box.bottom())));
+    }
+    return reading;
+}
+
 // On a photograph the models misread a blurred character at one size and read it rightly at
 // another (恢 in 恢復 as 人 at the usual size, and rightly at half as large again), and which size
 // reads best differs from line to line. A photograph's line read unsurely is read again a size
@@ -776,17 +802,9 @@ bool readAtOtherSizes(TessBaseAPI* api, const PageLine& line, Reading& reading,
     reading.atOtherSizes = true;
     bool better = false;
     for (const double factor : kPhotoRereadSizes) {
-        const QImage crop = line.crop.scaled(qMax(1, qRound(line.crop.width() * factor)),
-                                             qMax(1, qRound(line.crop.height() * factor)),
-                                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        Reading other = readCrop(api, line, crop, line.scale * factor, deadline);
+        Reading other = readAtSize(api, line, factor, deadline);
         if (other.text.confidence <= reading.text.confidence) {
             continue;
-        }
-        const auto back = [&](int v) { return qRound(v / factor); };
-        for (ReadSymbol& symbol : other.symbols) {
-            symbol.box = QRect(QPoint(back(symbol.box.left()), back(symbol.box.top())),
-                               QPoint(back(symbol.box.right()), back(symbol.box.bottom())));
         }
         other.model = reading.model;
         other.atOtherSizes = true;
@@ -794,6 +812,50 @@ bool readAtOtherSizes(TessBaseAPI* api, const PageLine& line, Reading& reading,
         better = true;
     }
     return better;
+}
+
+// A yen sign in small bold type, scaled up to be read, turns into an ideograph that takes the
+// amount's first digit with it (总计：¥36,500 as 总计：状6,500); a size smaller, the models read
+// the sign. Where an ideograph that follows no other stands right before an amount, the line is
+// read at that size too, and that reading stands when it reads a yen sign there (or the Y or #
+// the models make of one, see withYenSign) and the words and what follows the amount alike.
+void keepYenSigns(TessBaseAPI* api, const PageLine& line, Reading& reading,
+                  Clock::time_point deadline) {
+    static const QRegularExpression signAsIdeograph(
+        QStringLiteral("(?<!\\p{Han})\\p{Han}(?=\\d[\\d,.]{2,})"));
+    static const QRegularExpression sign(QStringLiteral("[\u00A5Yy#] ?\\d[\\d,.]*"));
+    const QString& text = reading.text.string;
+    const QRegularExpressionMatch found = signAsIdeograph.match(text);
+    if (!found.hasMatch()) {
+        return;
+    }
+    const qsizetype at = found.capturedStart();
+    qsizetype amountEnd = at + 1;
+    while (amountEnd < text.size() &&
+           (text[amountEnd].isDigit() || text[amountEnd] == QLatin1Char(',') ||
+            text[amountEnd] == QLatin1Char('.'))) {
+        ++amountEnd;
+    }
+    Reading other = readAtSize(api, line, kYenSignReadingSize, deadline);
+    const QString& read = other.text.string;
+    const QRegularExpressionMatch yen = sign.match(read);
+    // The signs before it may differ: the ideograph often comes with a mark (；当0,000).
+    const auto words = [](const QString& part) {
+        QString kept;
+        for (const QChar c : part) {
+            if (c.isLetterOrNumber()) {
+                kept += c;
+            }
+        }
+        return kept;
+    };
+    if (!yen.hasMatch() || words(read.left(yen.capturedStart())) != words(text.left(at)) ||
+        read.mid(yen.capturedEnd()) != text.mid(amountEnd)) {
+        return;
+    }
+    other.model = reading.model;
+    other.atOtherSizes = reading.atOtherSizes;
+    reading = std::move(other);
 }
 
 bool isHanModel(const EngineSettings& settings, size_t model) {
@@ -1194,6 +1256,9 @@ bool readWith(Engine& engine, const EngineSettings& settings, PageLine& line, si
     }
     Reading reading = readCrop(api, line, line.crop, line.scale, deadline);
     reading.model = model;
+    if (isHanModel(settings, model)) {
+        keepYenSigns(api, line, reading, deadline);
+    }
     if (leading) {
         readAtOtherSizes(api, line, reading, deadline);
     }
@@ -2415,7 +2480,8 @@ QString withVersionDots(const QString& text) {
 
 // In a word of capitals, a lower-case l is a capital I: "AI", "I/O", "API". So is a bar right
 // after capitals, and an exclamation mark there before an ideograph, which Chinese text writes
-// full-width: the Chinese models read the I of "AI" as either (A| 語言與地區, A! 歡迎).
+// full-width: the Chinese models read the I of "AI" as either (A| 語言與地區, A! 歡迎). And I/O
+// read as 1/0 is I/O.
 QString withCapitalI(const QString& text) {
     QString out = text;
     const auto capitalAt = [&](qsizetype k) {
@@ -2465,6 +2531,10 @@ QString withCapitalI(const QString& text) {
         }
         i = end;
     }
+    // I/O read with digits (1/0, l/O): no fraction or date has a lone zero after its slash.
+    static const QRegularExpression inputOutput(
+        QStringLiteral("(?<![A-Za-z0-9/])[1lI|]/[0Oo](?![A-Za-z0-9/])"));
+    out.replace(inputOutput, QStringLiteral("I/O"));
     return out;
 }
 

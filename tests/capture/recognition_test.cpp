@@ -659,6 +659,12 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                    {{utf8("总计：¥99,700"), {20, 14}, 14, ink},
                     {utf8("总计：¥99,700"), {20, 52}, 16, ink}}),
          {utf8("总计：¥99,700"), utf8("总计：¥99,700")}},
+        {"amounts in yen in small bold type on a dark page, a comma read as a semicolon",
+         drawScene({300, 92}, QColor(0x1f, 0x20, 0x24),
+                   {{utf8("总计：¥36,500"), {20, 14}, 17, QColor(0xe8, 0xe8, 0xea), {}, {}, {}, true},
+                    {utf8("总计：¥70,000"), {20, 52}, 17, QColor(0xe8, 0xe8, 0xea), {}, {}, {},
+                     true}}),
+         {utf8("总计：¥36,500"), utf8("总计：¥70,000")}},
         {"corner brackets around a short label, not square ones",
          drawScene({420, 50}, Qt::white, {{utf8("「显示更多」"), {20, 14}, 16, ink, tc}}),
          {utf8("「显示更多」")}},
@@ -1595,6 +1601,10 @@ TEST(TextRecognitionTest, DashesBracketsAndMarksBetweenIdeographsKeepTheirShape)
         // The I of AI among ideographs, read as a bar or as an exclamation mark.
         {"ai-read-as-a-bar.png", "[OCR]AI語言與地區"},
         {"ai-read-as-an-exclamation-mark.png", "[OCR]付款金額AI歡迎使用新的工作空間"},
+        // Light on dark, small: I/O read as 1/0, and a bold yen sign as an ideograph that took
+        // the first digit with it (状6,500).
+        {"io-read-with-digits.png", "[OCR]R&D#9629I/O"},
+        {"yen-sign-read-as-ideograph.png", "[OCR]总计：¥36,500"},
     };
     for (const Case& c : cases) {
         const auto block = runTextRecognition(fixture(c.file));
