@@ -1726,6 +1726,28 @@ void keepDrawnDots(Reading& reading, const PageLine& line) {
         }
         reading.symbols.push_back({drawn.unicode(), QRect(qRound(x), 0, 1, 1)});
     }
+    // No comma stands next to a separator: one there is what the models read for the dot, set
+    // off it (·，08:50).
+    const std::vector<qsizetype> positions = symbolPositions(reading);
+    for (size_t i = reading.symbols.size(); i-- > 0;) {
+        const qsizetype p = positions[i];
+        if (p < 0 || (text[p] != QLatin1Char(',') && text[p] != QChar(0xFF0C))) {
+            continue;
+        }
+        qsizetype before = p;
+        while (before > 0 && text[before - 1].isSpace()) {
+            --before;
+        }
+        qsizetype after = p + 1;
+        while (after < text.size() && text[after].isSpace()) {
+            ++after;
+        }
+        if ((before > 0 && text[before - 1] == QChar(0x00B7)) ||
+            (after < text.size() && text[after] == QChar(0x00B7))) {
+            text.remove(p, 1);
+            reading.symbols.erase(reading.symbols.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
 }
 
 // The first and last rows of `crop` (dark ink on white) that hold ink between columns `left` and

@@ -1605,6 +1605,8 @@ TEST(TextRecognitionTest, DashesBracketsAndMarksBetweenIdeographsKeepTheirShape)
         // the first digit with it (状6,500).
         {"io-read-with-digits.png", "[OCR]R&D#9629I/O"},
         {"yen-sign-read-as-ideograph.png", "[OCR]总计：¥36,500"},
+        // A separator read as a comma set off it, ahead of the digits after it.
+        {"separator-read-as-comma.png", "[OCR]Sprint·08:50·已读"},
     };
     for (const Case& c : cases) {
         const auto block = runTextRecognition(fixture(c.file));
