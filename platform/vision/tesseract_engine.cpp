@@ -2596,6 +2596,10 @@ constexpr double kVariantMargin = 0.2;
 // as well as a character matches itself in a similar font: where touching glyphs cannot be told
 // apart, every candidate matches poorly and the better of two poor matches says nothing.
 constexpr double kOtherReadingMatch = 0.7;
+// Where it matches as well as a sharp render of a character matches that character, it needs to
+// match only this much better than the character read (快 for 块, 0.90 against 0.74).
+constexpr double kPlainOtherReadingMatch = 0.85;
+constexpr double kPlainOtherReadingMargin = 0.1;
 // Where the character read matches its glyph below kUnlikeMatch, what the other model read needs
 // kOtherReadingUnlikeMatch.
 constexpr double kUnlikeMatch = 0.3;
@@ -2771,6 +2775,7 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
             double margin;
             double least;  // the match the alike needs at least
             GlyphFont font;
+            bool otherReading = false;  // what the other Chinese model read there
         };
         std::vector<Alike> alikes;
         // Characters that form words where the one read forms none (see noteWordsFormed): a near
@@ -2802,7 +2807,7 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
         }
         if (othersAt[i]) {
             alikes.push_back({*othersAt[i], kVariantMargin, kOtherReadingMatch,
-                              fontOf(settings.models[static_cast<qsizetype>(other->model)])});
+                              fontOf(settings.models[static_cast<qsizetype>(other->model)]), true});
         }
         if (alikes.empty()) {
             continue;
@@ -2852,7 +2857,11 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
         double best = -1;
         for (const Alike& alike : alikes) {
             const auto asAlike = glyphs->bestMatchNear(alike.font, alike.character, centre);
-            if (asAlike && *asAlike >= std::max(best, *asRead + alike.margin) &&
+            const double margin =
+                alike.otherReading && asAlike && *asAlike >= kPlainOtherReadingMatch
+                    ? kPlainOtherReadingMargin
+                    : alike.margin;
+            if (asAlike && *asAlike >= std::max(best, *asRead + margin) &&
                 *asAlike >= alike.least && !QChar::requiresSurrogates(alike.character)) {
                 best = *asAlike;
                 symbol.character = alike.character;

@@ -1563,6 +1563,9 @@ TEST(TextRecognitionTest, AWordTheOtherModelReadMendsACharacter) {
         // as 触感.
         {"serif-word-in-other-dictionary.png", "聲音與觸感；語言與地區"},
         {"serif-word-in-other-dictionary-mixed.png", "聲音與觸感"},
+        // Sharp small type: 快 read as 块, and the other model's 快 matches the glyph well (0.90
+        // against 0.74), though by less than a variant must.
+        {"word-other-model-read-plainly.png", "项目进度比预期快了两天"},
     };
     for (const Case& c : cases) {
         const auto block = runTextRecognition(fixture(c.file));
