@@ -1959,6 +1959,10 @@ void keepDrawnUnderscores(Reading& reading, const PageLine& line) {
 // Characters the models read for a look-alike with full confidence, in context or alone: the
 // drawn shape decides between them, and the look-alike must match clearly better to win.
 constexpr double kLookAlikeMargin = 0.08;
+// The same for look-alikes that differ only inside the same frame (see keepLookAlikes). Drawn,
+// 間 at 36 pixels and 過 at 14 matched theirs up to 0.095 better than themselves; misread,
+// the glyph matches the look-alike by 0.12 to 0.3.
+constexpr double kEnclosedLookAlikeMargin = 0.12;
 
 // An @ before a name read as a ring alone (OAlice): the glyph decides between the two.
 void keepAtsReadAsRings(Reading& reading, const PageLine& line, std::optional<LineGlyphs>& glyphs) {
@@ -2751,6 +2755,13 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
         {U']', U'\u300D'},       // ] → 」
         {U'\u5173', U'\u00A5'},  // 关 → ¥
     };
+    // Pairs that differ only inside the same frame (門 around 日 or 口, 辶 around 咼, 禺 or
+    // 周): the character read may match its look-alike a little better than itself.
+    static const std::vector<std::pair<char32_t, char32_t>> enclosedPairs = {
+        {U'\u904E', U'\u9031'},  // 過 → 週
+        {U'\u9047', U'\u9031'},  // 遇 → 週
+        {U'\u9593', U'\u554F'},  // 間 → 問
+    };
     const auto lookAlike = [&](char32_t c) {
         return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == c; });
     };
@@ -2797,6 +2808,11 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
         for (const auto& [read, alike] : pairs) {
             if (symbol.character == read && (alike != U'\u00A5' || beforeDigit)) {
                 alikes.push_back({alike, kLookAlikeMargin, 0.0, fontOf(model)});
+            }
+        }
+        for (const auto& [read, alike] : enclosedPairs) {
+            if (symbol.character == read) {
+                alikes.push_back({alike, kEnclosedLookAlikeMargin, 0.0, fontOf(model)});
             }
         }
         if (traditional) {

@@ -1539,11 +1539,49 @@ TEST(TextRecognitionTest, ACharacterReadAsItsLookAlikeIsTheOneItsGlyphShows) {
                      16,
                      QColor(0xf2, 0xf2, 0xf7)}}),
          "网络连接失败请重试"},
+        // 週 read as 過 in a Traditional line, and 問 as 間 in a small sidebar label.
+        {"週 in a line", QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/week-read-as-pass.png")),
+         "我們下週一再確認一下細節"},
+        {"問 in a label",
+         QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/ask-read-as-between.png")), "問問助手"},
     };
     for (const Case& c : cases) {
         const auto block = runTextRecognition(c.image);
         ASSERT_TRUE(block.has_value()) << c.name;
         EXPECT_TRUE(block->contains(utf8(c.expected))) << c.name << ": " << block->toStdString();
+    }
+}
+
+TEST(TextRecognitionTest, ACharacterDrawnStaysThoughItHasALookAlike) {
+    // 過, 遇 and 間 are read for 週 and 問 now and then, and each is mended when the glyph shows
+    // the other. Where they are drawn, they stay: in sans and serif faces, regular and bold,
+    // small and large, on a light and a dark page.
+    const QString sans = QStringLiteral("Noto Sans CJK TC");
+    const QString serif = QStringLiteral("Noto Serif CJK TC");
+    const QStringList lines = {utf8("經過三個時間點"), utf8("不過機遇很多"),
+                               utf8("房間中間的空間")};
+    for (const bool dark : {false, true}) {
+        const QColor page = dark ? QColor(0x1c, 0x1c, 0x1e) : Qt::white;
+        const QColor ink = dark ? QColor(0xe5, 0xe5, 0xea) : QColor(0x1d, 0x1d, 0x1f);
+        for (const int size : {14, 18, 24, 36}) {
+            std::vector<Piece> pieces;
+            int y = 10;
+            for (const QString& face : {sans, serif}) {
+                for (const bool bold : {false, true}) {
+                    for (const QString& line : lines) {
+                        pieces.push_back({line, {20, double(y)}, size, ink, face, {}, {}, bold});
+                        y += size * 2;
+                    }
+                }
+            }
+            const auto block = runTextRecognition(drawScene({size * 9 + 40, y + 10}, page, pieces));
+            ASSERT_TRUE(block.has_value());
+            const QString text = withoutSpaces(*block);
+            for (const QString& line : lines) {
+                EXPECT_EQ(text.count(line), 4)
+                    << size << (dark ? " dark: " : " light: ") << block->toStdString();
+            }
+        }
     }
 }
 
