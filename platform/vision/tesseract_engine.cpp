@@ -2164,8 +2164,8 @@ void keepCapitalsTheOtherRead(Reading& reading, const Reading& other) {
 // The Simplified model reads the corner brackets around a quotation as the Latin signs they look
 // like ([ for 「, and ], J, 1 or | for 」); the Traditional model reads them as drawn. Where the
 // other reading has a corner bracket in the same place, beside an ideograph, it stands. Where
-// this reading lost the closing one after its last ideograph, and the other read it there, it is
-// added.
+// this reading lost the closing one after its last ideograph, and the other read it there (as
+// drawn or as its look-alike), it is added.
 void keepCornerBrackets(Reading& reading, const Reading& other) {
     static const QString lookAlikes = QStringLiteral("[]()|1lIJ");
     const auto opening = [](char32_t c) { return c == U'\u300C' || c == U'\u300E'; };
@@ -2203,11 +2203,26 @@ void keepCornerBrackets(Reading& reading, const Reading& other) {
         text[positions[i]] = QChar(static_cast<char16_t>(corner->character));
         open = opening(corner->character);
     }
-    if (open && !reading.symbols.empty() && isHanSymbol(reading.symbols.size() - 1) &&
-        !other.symbols.empty() && closing(other.symbols.back().character) &&
-        other.symbols.back().box.center().x() > reading.symbols.back().box.center().x()) {
-        text = text.trimmed() + QChar(static_cast<char16_t>(other.symbols.back().character));
-        reading.symbols.push_back(other.symbols.back());
+    if (!open || reading.symbols.empty() || !isHanSymbol(reading.symbols.size() - 1) ||
+        other.symbols.empty() ||
+        other.symbols.back().box.center().x() <= reading.symbols.back().box.center().x()) {
+        return;
+    }
+    // The other reading's closing bracket, or its look-alike after an ideograph where that
+    // reading opened one: its signs are not made Chinese yet.
+    const size_t last = other.symbols.size() - 1;
+    const char32_t c = other.symbols.back().character;
+    const bool opened = std::any_of(
+        other.symbols.begin(), other.symbols.end() - 1,
+        [&](const ReadSymbol& o) { return opening(o.character) || o.character == U'['; });
+    const bool lookAlike = c <= 0x7F && c != U'[' && c != U'(' &&
+                           lookAlikes.contains(QChar(static_cast<char16_t>(c))) && opened &&
+                           last > 0 &&
+                           QChar::script(other.symbols[last - 1].character) == QChar::Script_Han;
+    if (closing(c) || lookAlike) {
+        const char32_t bracket = closing(c) ? c : U'\u300D';
+        text = text.trimmed() + QChar(static_cast<char16_t>(bracket));
+        reading.symbols.push_back({bracket, other.symbols.back().box});
     }
 }
 

@@ -1633,6 +1633,8 @@ TEST(TextRecognitionTest, DashesBracketsAndMarksBetweenIdeographsKeepTheirShape)
         {"corner-brackets-closing-read-as-one.png", "[OCR]「关于本机」"},
         {"corner-brackets-closing-read-as-bar.png", "[OCR]「别忘了带伞」"},
         {"corner-brackets-closing-read-as-four.png", "[OCR]「备份与恢复」"},
+        // The Traditional model left the closing bracket out; the Simplified one read it as ].
+        {"corner-brackets-closing-only-other-read.png", "[OCR]「複習英語單詞三十個」"},
         // A mark between ideographs that one model passed over (or read as 檢 beside 體), and
         // the other read: its glyph says whether it is a comma or a semicolon.
         {"mark-between-ideographs-semicolon.png", "[OCR]声音与触感；下载完成。"},
