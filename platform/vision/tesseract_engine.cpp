@@ -2209,7 +2209,8 @@ void keepCornerBrackets(Reading& reading, const Reading& other) {
         return;
     }
     // The other reading's closing bracket, or its look-alike after an ideograph where that
-    // reading opened one: its signs are not made Chinese yet.
+    // reading opened one: its signs are made Chinese only after this reading's (see
+    // rankReadings).
     const size_t last = other.symbols.size() - 1;
     const char32_t c = other.symbols.back().character;
     const bool opened = std::any_of(
