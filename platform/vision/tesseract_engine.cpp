@@ -107,6 +107,19 @@ constexpr double kDashMiddle = 0.5;
 // How large a comma's or a semicolon's glyph is at most, in ems.
 constexpr double kMarkSize = 0.6;
 
+// A line whose ink crosses each of its columns fewer than kLatinInkRuns times in the mean and
+// fills less than kLatinInkFill of them looks like Latin type: 1.4 to 1.9 runs of ink down a
+// column, a third to a half of it ink. An ideograph's many strokes cross its columns two to four
+// times; in small bold type they run together into blots that fill half of them and more. Such a
+// line is read by the Latin model first, and its reading stands alone when the model is this sure
+// of each of its words and it holds this many letters or digits at least. The Latin model reads
+// an ideograph among English words as letters, digits or signs it is less sure of (0.64 to 0.78
+// for 44, Bik or = in place of 给, 陳 or 王); it reads English type at 0.9 and more.
+constexpr double kLatinInkRuns = 1.7;
+constexpr double kLatinInkFill = 0.5;
+constexpr float kSureLatinWordConfidence = 0.85F;
+constexpr int kSureLatinCharacters = 3;
+
 // How much more confident the Latin model's reading of mostly Latin text must be than a Chinese
 // model's reading with an ideograph in it.
 constexpr double kLatinMargin = 0.05;
@@ -519,6 +532,7 @@ Engine& engine() {
 struct Reading {
     size_t model = 0;  // index into the settings' models
     RecognizedText text;
+    float leastWordConfidence = 0;    // of its least sure word
     std::vector<ReadSymbol> symbols;  // in pixels of the line's crop
     bool atOtherSizes = false;        // read at other sizes too (see readAtOtherSizes)
 };
@@ -547,6 +561,7 @@ struct PageLine {
     bool keep = true;
     bool loneIcon = false;      // an icon of a column before labels, apart from its own label
     bool photographed = false;  // on a photograph: blurred and noisy all over
+    bool latinFirst = false;    // shaped as Latin type: read by the Latin models first
     // The crop columns (both included) of what stands at either end and may be an icon: left out
     // when the glyphs measure the type.
     std::vector<std::pair<int, int>> icons;
@@ -690,6 +705,12 @@ Reading readPix(TessBaseAPI* api, Pix* pix, int border, tesseract::PageSegMode m
         } while (it->Next(tesseract::RIL_TEXTLINE));
         reading.text = {parts.join(QLatin1Char(' ')),
                         confidence / static_cast<float>(count) / 100.0F};
+        it->Begin();
+        float least = 100;
+        do {
+            least = std::min(least, it->Confidence(tesseract::RIL_WORD));
+        } while (it->Next(tesseract::RIL_WORD));
+        reading.leastWordConfidence = least / 100.0F;
         it->Begin();
         do {
             const TextPtr symbol(it->GetUTF8Text(tesseract::RIL_SYMBOL));
@@ -1277,6 +1298,74 @@ bool readWith(Engine& engine, const EngineSettings& settings, PageLine& line, si
     return true;
 }
 
+// How the ink of a crop (dark on white) lies over the rows that hold all but 2 % of it at either
+// end, the ascenders' and descenders' tips left out.
+struct InkProfile {
+    double runsPerColumn = 0;  // strokes crossing a column that holds ink, in the mean
+    double fill = 0;           // the share of those columns' pixels that is ink
+};
+
+InkProfile inkProfile(const QImage& crop) {
+    std::vector<long> rows(static_cast<size_t>(crop.height()), 0);
+    long total = 0;
+    for (int y = 0; y < crop.height(); ++y) {
+        const uchar* pixels = crop.constScanLine(y);
+        for (int x = 0; x < crop.width(); ++x) {
+            rows[static_cast<size_t>(y)] += pixels[x] < 128 ? 1 : 0;
+        }
+        total += rows[static_cast<size_t>(y)];
+    }
+    if (total == 0) {
+        return {};
+    }
+    const auto edge = [&](int from, int step) {
+        long seen = 0;
+        int y = from;
+        for (; y >= 0 && y < crop.height(); y += step) {
+            seen += rows[static_cast<size_t>(y)];
+            if (seen * 50 >= total) {
+                break;
+            }
+        }
+        return y;
+    };
+    const int top = edge(0, 1);
+    const int bottom = edge(crop.height() - 1, -1);
+    long runs = 0;
+    long columns = 0;
+    long ink = 0;
+    for (int x = 0; x < crop.width(); ++x) {
+        int crossings = 0;
+        int inked = 0;
+        bool inInk = false;
+        for (int y = top; y <= bottom; ++y) {
+            const bool dark = crop.constScanLine(y)[x] < 128;
+            crossings += dark && !inInk ? 1 : 0;
+            inked += dark ? 1 : 0;
+            inInk = dark;
+        }
+        runs += crossings;
+        ink += inked;
+        columns += crossings > 0 ? 1 : 0;
+    }
+    if (columns == 0) {
+        return {};
+    }
+    return {static_cast<double>(runs) / static_cast<double>(columns),
+            static_cast<double>(ink) / static_cast<double>(columns * (bottom - top + 1))};
+}
+
+// Whether the Latin model's reading of a line read by it first is sure enough to stand without a
+// Chinese model's (see kLatinInkRuns).
+bool sureLatin(const Reading& reading) {
+    const QString& text = reading.text.string;
+    const auto characters = std::count_if(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x80 && c.isLetterOrNumber();
+    });
+    return reading.leastWordConfidence >= kSureLatinWordConfidence &&
+           characters >= kSureLatinCharacters;
+}
+
 bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageLine>& lines,
                Clock::time_point deadline, QString* error) {
     const size_t count = static_cast<size_t>(settings.models.size());
@@ -1291,24 +1380,26 @@ bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageL
         const Script script = scriptOf(settings.models[static_cast<qsizetype>(m)]);
         return script != Script::han && script != primary;
     };
+    bool anyLatinModel = false;
+    for (size_t m = 0; m < count; ++m) {
+        anyLatinModel = anyLatinModel || latinModel(m);
+    }
     std::vector<PageLine*> latinLines;  // lines the Latin models read after the Chinese ones
-    for (PageLine& line : lines) {
-        if (Clock::now() >= deadline) {
-            break;
-        }
-        const size_t first = settings.readEveryFittingModel ? leader : 0;
+    // Reads the line with the Chinese models, `first` first; false when a model fails. A line
+    // shown to be Latin text joins `latinLines`.
+    const auto readInChinese = [&](PageLine& line, size_t first) {
         if (!read(line, first)) {
             return false;
         }
         if (!settings.readEveryFittingModel || line.readings.front().text.string.isEmpty()) {
-            continue;
+            return true;
         }
         line.settled = plainlyAsRead(settings, line);
         if (line.settled) {
             // 配送地址 is read alike by both models and says nothing of the page's script.
             line.neutral = writtenAlikeInBothScripts(settings, line.readings.front());
             won[first] += line.neutral ? 0 : 1;
-            continue;
+            return true;
         }
         const bool han = containsHan(line.readings.front().text.string);
         if (!han || mostlyLatin(line.readings.front().text.string)) {
@@ -1333,6 +1424,25 @@ bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageL
             if (isHanModel(settings, m) && won[m] > won[leader]) {
                 leader = m;
             }
+        }
+        return true;
+    };
+    // A sharp line whose strokes look like Latin type is read by the Latin models first, with the
+    // others; most of them need no Chinese reading at all.
+    // Each with the model that led the page when its turn came.
+    std::vector<std::pair<PageLine*, size_t>> latinFirst;
+    for (PageLine& line : lines) {
+        if (Clock::now() >= deadline) {
+            break;
+        }
+        const size_t first = settings.readEveryFittingModel ? leader : 0;
+        if (settings.readEveryFittingModel && anyLatinModel && line.latinFirst) {
+            latinFirst.emplace_back(&line, first);
+            latinLines.push_back(&line);
+            continue;
+        }
+        if (!readInChinese(line, first)) {
+            return false;
         }
     }
     // The lines of a photograph read before the page's leading model was known are read at other
@@ -1377,6 +1487,34 @@ bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageL
             }
         }
         // The further readings stand in the models' order, as if read one after another.
+        std::stable_sort(line->readings.begin() + 1, line->readings.end(),
+                         [](const Reading& a, const Reading& b) { return a.model < b.model; });
+    }
+    // A line read first by the Latin models that none of them read surely may be Chinese text
+    // after all: it is read as every other line is. Its Latin readings stand after the Chinese
+    // ones where those show Latin text, as any other line's would.
+    for (const auto& [line, first] : latinFirst) {
+        if (Clock::now() >= deadline) {
+            break;
+        }
+        if (std::any_of(line->readings.begin(), line->readings.end(), sureLatin)) {
+            continue;
+        }
+        std::vector<Reading> latin = std::move(line->readings);
+        line->readings.clear();
+        const size_t known = latinLines.size();
+        if (!readInChinese(*line, first)) {
+            return false;
+        }
+        if (latinLines.size() == known) {
+            continue;
+        }
+        latinLines.resize(known);
+        for (Reading& reading : latin) {
+            if (!reading.text.string.isEmpty()) {
+                line->readings.push_back(std::move(reading));
+            }
+        }
         std::stable_sort(line->readings.begin() + 1, line->readings.end(),
                          [](const Reading& a, const Reading& b) { return a.model < b.model; });
     }
@@ -4383,6 +4521,18 @@ std::vector<RecognizedLine> assemble(const Page& page, const QSize& pictureSize,
 
 }  // namespace
 
+// Marks the lines to be read by the Latin models first: sharp lines whose strokes look like
+// Latin type (see kLatinInkRuns), with nothing at either end that may be an icon. Whether such a
+// part is a word (the keyword that starts a line of code) the readings of several models tell.
+void markLatinLooking(const Picture& picture, std::vector<PageLine>& lines) {
+    for (PageLine& line : lines) {
+        const InkProfile ink = inkProfile(line.crop);
+        line.latinFirst = !line.photographed && ink.runsPerColumn > 0 &&
+                          ink.runsPerColumn < kLatinInkRuns && ink.fill < kLatinInkFill &&
+                          !endPart(line, true, picture) && !endPart(line, false, picture);
+    }
+}
+
 std::optional<std::vector<RecognizedLine>> recognizeLinesWithTesseract(
     const QImage& image, const EngineSettings& settings, QString* error) {
     Engine& state = engine();
@@ -4399,10 +4549,11 @@ std::optional<std::vector<RecognizedLine>> recognizeLinesWithTesseract(
     }
     const Page page = preparePage(image);
     std::vector<PageLine> lines = findLines(page);
+    const Picture picture{image, page.scale};
+    markLatinLooking(picture, lines);
     if (!readLines(state, settings, lines, deadline, error)) {
         return std::nullopt;
     }
-    const Picture picture{image, page.scale};
     if (!readAgainWithoutEmoji(state, settings, picture, lines, deadline, error)) {
         return std::nullopt;
     }

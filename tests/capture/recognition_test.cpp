@@ -1169,6 +1169,39 @@ TEST(TextRecognitionTest, AGlyphOneModelReadsAsTwoCharactersIsOne) {
     }
 }
 
+TEST(TextRecognitionTest, LinesThatLookLikeLatinTypeKeepTheirIdeographs) {
+    // Lines shaped like Latin type are read by the Latin model first and need no Chinese reading
+    // when it is sure of them. Small bold ideographs run together like Latin strokes: the header
+    // 負責人 of a dark table, read out of turn, left 項目 before it to the Simplified model (项目).
+    // And ideographs among English words, which the Latin model reads as letters or signs, leave
+    // it unsure of that word: the line is read by the Chinese models too.
+    const auto table = runTextRecognition(fixture("table-bold-small-header.png"));
+    ASSERT_TRUE(table.has_value());
+    EXPECT_TRUE(table->contains(utf8("項目負責人"))) << table->toStdString();
+    EXPECT_TRUE(table->contains(utf8("Alice ¥94,200"))) << table->toStdString();
+
+    for (const bool dark : {false, true}) {
+        const std::vector<RenderedLine> lines = {
+            traditional("Review the 合約 draft before Friday"),
+            latin("Remember to water the plants tonight"),
+            simplified("Call 王 about the meeting tomorrow"),
+            simplified("The 会议 starts at 10:00 in room B"),
+            simplified("Buy milk and 面包 on the way home"),
+            traditional("Meet 陳 at the station at noon"),
+            simplified("Upload the 设计稿 to the shared drive"),
+        };
+        PageStyle style;
+        style.dark = dark;
+        const auto block = runTextRecognition(renderPage(lines, style));
+        ASSERT_TRUE(block.has_value()) << "dark " << dark;
+        for (const char* part : {"合約draft", "Remembertowatertheplantstonight", "王about",
+                                 "会议starts", "面包ontheway", "陳atthe", "设计稿tothe"}) {
+            EXPECT_TRUE(withoutSpaces(*block).contains(utf8(part)))
+                << "dark " << dark << ": " << block->toStdString();
+        }
+    }
+}
+
 TEST(TextRecognitionTest, AnEmojiReadAsSignsAloneIsNoText) {
     // A list row with a runner before its title: the models read the emoji as 》。, which no
     // glyph matches or fails to match, and it stood before the title.
@@ -1820,11 +1853,11 @@ TEST(ImageRequestHandlerTest, ObservationsAreLinesInReadingOrderWithRankedCandid
         EXPECT_TRUE(image.rect().contains(observation.boundingBox()));
         previousTop = observation.boundingBox().top();
     }
-    // Latin lines are read by the Chinese and the English model, a Traditional line by both
+    // A Latin line the English model reads surely is read by it alone; a Traditional line by both
     // Chinese models.
-    for (const auto& observation : observations) {
-        EXPECT_EQ(observation.topCandidates(10).size(), 2U);
-    }
+    EXPECT_EQ(observations[0].topCandidates(10).size(), 1U);
+    EXPECT_EQ(observations[1].topCandidates(10).size(), 2U);
+    EXPECT_EQ(observations[2].topCandidates(10).size(), 1U);
 }
 
 TEST(ImageRequestHandlerTest, FastLevelReadsEachLineOnceWithTheFirstLanguage) {
