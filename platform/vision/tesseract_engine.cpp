@@ -4544,9 +4544,8 @@ std::optional<std::vector<RecognizedLine>> recognizeLinesWithTesseract(
     // regions inactive on this thread has the same effect from inside.
     omp_set_max_active_levels(0);
 
-    if (!state.model(settings.models.front(), settings.languageCorrection, error)) {
-        return std::nullopt;
-    }
+    // The models load when a line first needs them: a page of English type that the Latin model
+    // reads surely needs no Chinese model at all.
     const Page page = preparePage(image);
     std::vector<PageLine> lines = findLines(page);
     const Picture picture{image, page.scale};
