@@ -1427,9 +1427,9 @@ bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageL
         }
         return true;
     };
-    // A sharp line whose strokes look like Latin type is read by the Latin models first, with the
-    // others; most of them need no Chinese reading at all.
-    // Each with the model that led the page when its turn came.
+    // A line marked as Latin type is read by the Latin models first, with the other Latin lines;
+    // most such lines need no Chinese reading at all. Each is kept with the Chinese model that led
+    // the page when its turn came, which reads it first if it needs one.
     std::vector<std::pair<PageLine*, size_t>> latinFirst;
     for (PageLine& line : lines) {
         if (Clock::now() >= deadline) {
@@ -4519,8 +4519,6 @@ std::vector<RecognizedLine> assemble(const Page& page, const QSize& pictureSize,
     return out;
 }
 
-}  // namespace
-
 // Marks the lines to be read by the Latin models first: sharp lines whose strokes look like
 // Latin type (see kLatinInkRuns), with nothing at either end that may be an icon. Whether such a
 // part is a word (the keyword that starts a line of code) the readings of several models tell.
@@ -4532,6 +4530,8 @@ void markLatinLooking(const Picture& picture, std::vector<PageLine>& lines) {
                           !endPart(line, true, picture) && !endPart(line, false, picture);
     }
 }
+
+}  // namespace
 
 std::optional<std::vector<RecognizedLine>> recognizeLinesWithTesseract(
     const QImage& image, const EngineSettings& settings, QString* error) {
