@@ -4205,6 +4205,111 @@ void dropNonText(const EngineSettings& settings, std::vector<PageLine>& lines, i
     }
 }
 
+// The value of a Chinese numeral from 一 to 九十九 (六, 十二, 三十); nothing for other text.
+std::optional<int> numeralValue(const QString& text) {
+    static const QString digits = QStringLiteral("一二三四五六七八九");
+    const auto digit = [&](qsizetype i) { return static_cast<int>(digits.indexOf(text[i])) + 1; };
+    const qsizetype ten = text.indexOf(QChar(0x5341));
+    if (ten < 0) {
+        return text.size() == 1 && digit(0) > 0 ? std::optional<int>(digit(0)) : std::nullopt;
+    }
+    if (text.size() > 3 || ten > 1 || (ten == 1 && digit(0) <= 0)) {
+        return std::nullopt;
+    }
+    const int tens = ten == 0 ? 1 : digit(0);
+    const qsizetype units = ten + 1;
+    if (units == text.size()) {
+        return tens * 10;
+    }
+    return units + 1 == text.size() && digit(units) > 0
+               ? std::optional<int>(tens * 10 + digit(units))
+               : std::nullopt;
+}
+
+// A list's number the models read as something else, in a Song face above all ((CA) or （和） for
+// （六）), where two items or more before it count up in the same style and column: it is the
+// next number. Lists number their items one after another; a wrapped item's further lines stand
+// apart from the numbers' column. What is read there is Latin letters or signs between the
+// brackets, or one ideograph where another model read the number (（和） beside （六）): an
+// ideograph the models read alike (（注）) stays, as do words. The glyphs cannot tell: the models'
+// boxes for a bracket and the numeral in it run into each other, and a numeral read rightly
+// matches them at -0.1 to 0.9.
+void keepListCount(std::vector<PageLine>& lines) {
+    // Where a number stands: between （ and ）, or before 、.
+    struct Number {
+        qsizetype start = 0;  // of what is read as the number
+        qsizetype end = 0;
+        bool enclosed = false;
+    };
+    const auto numberOf = [](const QString& text) -> std::optional<Number> {
+        if (text.startsWith(QChar(0xFF08)) || text.startsWith(QLatin1Char('('))) {
+            for (qsizetype i = 2; i < text.size() && i <= 4; ++i) {
+                if (text[i] == QChar(0xFF09) || text[i] == QLatin1Char(')')) {
+                    return Number{1, i, true};
+                }
+            }
+            return std::nullopt;
+        }
+        const qsizetype comma = text.indexOf(QChar(0x3001));
+        if (comma >= 1 && comma <= 3) {
+            return Number{0, comma, false};
+        }
+        return std::nullopt;
+    };
+    struct Item {
+        int value = 0;
+        bool enclosed = false;
+        QRect box;
+        int run = 1;  // items counting up to it
+    };
+    std::optional<Item> previous;
+    for (PageLine& line : lines) {
+        if (!line.keep || line.readings.empty()) {
+            continue;
+        }
+        Reading& reading = line.readings.front();
+        QString& text = reading.text.string;
+        const std::optional<Number> number = numberOf(text);
+        if (!number) {
+            continue;
+        }
+        const QString read = text.mid(number->start, number->end - number->start);
+        const QRect& box = line.segment.box;
+        const int em = std::max(1, line.segment.em);
+        const bool next = previous && previous->enclosed == number->enclosed &&
+                          std::abs(box.left() - previous->box.left()) <= em &&
+                          box.top() > previous->box.top() &&
+                          box.top() - previous->box.bottom() <= 3 * em;
+        if (const auto value = numeralValue(read)) {
+            const int run = next && *value == previous->value + 1 ? previous->run + 1 : 1;
+            previous = Item{*value, number->enclosed, box, run};
+            continue;
+        }
+        // One ideograph, or between brackets Latin letters or signs that are no number.
+        const bool han = containsHan(read);
+        if (!next || previous->run < 2 || previous->value >= 9 ||
+            (han ? read.size() != 1 : !number->enclosed) ||
+            std::any_of(read.begin(), read.end(), [](QChar c) { return c.isDigit(); })) {
+            continue;
+        }
+        const QChar numeral = QStringLiteral("一二三四五六七八九十")[previous->value];
+        // An ideograph there is the number where another model read that number in its place.
+        const auto readsTheNumber = [&](const Reading& other) {
+            const auto theirs = numberOf(other.text.string);
+            return theirs &&
+                   numeralValue(other.text.string.mid(
+                       theirs->start, theirs->end - theirs->start)) == previous->value + 1;
+        };
+        if (han && std::none_of(line.readings.begin() + 1, line.readings.end(), readsTheNumber)) {
+            continue;
+        }
+        text = number->enclosed ? QString(QChar(0xFF08)) + numeral + QChar(0xFF09) +
+                                      text.mid(number->end + 1).trimmed()
+                                : numeral + text.mid(number->end);
+        previous = Item{previous->value + 1, number->enclosed, box, previous->run + 1};
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Phase 7: the observations. Parts of one row that stand on the same band (a form's label and
 // its value, the cells of a table row) become one line; rows go top to bottom.
@@ -4559,6 +4664,7 @@ std::optional<std::vector<RecognizedLine>> recognizeLinesWithTesseract(
     settleScripts(settings, lines);
     rankReadings(settings, picture, lines);
     dropNonText(settings, lines, page.gray.height());
+    keepListCount(lines);
     return assemble(page, image.size(), lines);
 }
 

@@ -1202,6 +1202,25 @@ TEST(TextRecognitionTest, LinesThatLookLikeLatinTypeKeepTheirIdeographs) {
     }
 }
 
+TEST(TextRecognitionTest, AListsNumberMisreadIsTheNextOneAfterItemsThatCountUp) {
+    // In a bold Song face on a dark page the models read （六） as (CA) after （四） and （五）.
+    const auto block = runTextRecognition(fixture("song-list-number-misread.png"));
+    ASSERT_TRUE(block.has_value());
+    EXPECT_EQ(withoutSpaces(*block),
+              withoutSpaces(utf8("[OCR] （四）电子邮件；长期记忆。\n（五）存储空间不足。\n"
+                                 "（六）习惯打卡，深色模式。")));
+
+    // What follows a list in its column and is no number, a note or a word in brackets, stays.
+    const auto note = runTextRecognition(
+        renderPage({simplified("（一）整理桌面上的文件"), simplified("（二）关于本机"),
+                    simplified("（注）以上内容每周更新"), simplified("（附件）会议纪要")},
+                   PageStyle{}));
+    ASSERT_TRUE(note.has_value());
+    EXPECT_TRUE(withoutSpaces(*note).contains(utf8("（注）以上内容每周更新")))
+        << note->toStdString();
+    EXPECT_TRUE(withoutSpaces(*note).contains(utf8("（附件）会议纪要"))) << note->toStdString();
+}
+
 TEST(TextRecognitionTest, AnEmojiReadAsSignsAloneIsNoText) {
     // A list row with a runner before its title: the models read the emoji as 》。, which no
     // glyph matches or fails to match, and it stood before the title.
