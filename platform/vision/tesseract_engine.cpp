@@ -1240,6 +1240,21 @@ bool mostlyLatin(const QString& text) {
     return (han <= 2 && han * 4 <= latin) || (han == 1 && (latin >= 2 || atEnd));
 }
 
+// The Chinese models read the digits of a time or a count, blurred or small, as ideographs now
+// and then (17:15 as 1大仁 or 1六1): a short reading with a digit in it and an ideograph or two is
+// read by the Latin model too, and the surer reading wins (see rankReadings).
+bool numberReadAsHan(const QString& text) {
+    int han = 0;
+    int digits = 0;
+    int drawn = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        han += isHanAt(text, i) ? 1 : 0;
+        digits += text[i].isDigit() ? 1 : 0;
+        drawn += text[i].isSpace() ? 0 : 1;
+    }
+    return han <= 2 && digits >= 1 && drawn <= 5;
+}
+
 // The words a Chinese reading's characters would form (see noteWordsFormed): where `other`, the
 // line's other Chinese reading, is there, each reading is weighed against the other, whichever
 // wins the line.
@@ -1402,7 +1417,8 @@ bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageL
             return true;
         }
         const bool han = containsHan(line.readings.front().text.string);
-        if (!han || mostlyLatin(line.readings.front().text.string)) {
+        if (!han || mostlyLatin(line.readings.front().text.string) ||
+            numberReadAsHan(line.readings.front().text.string)) {
             latinLines.push_back(&line);
         }
         for (size_t m = 0; m < count; ++m) {

@@ -1418,6 +1418,9 @@ TEST(TextRecognitionTest, OnAPhotographedChatWhatBlurRunsTogetherIsStillText) {
         // The 1 of 15:00, thin and pale, came out two thirds as tall as the digits after it: a
         // line of its own, dropped (5:00).
         {"photo-time-thin-one.png", "15:00"},
+        // The Chinese models read the small grey time as ideographs (1大仁, 1六1), and only the
+        // Latin model reads it as it is.
+        {"photo-time-read-as-ideographs.png", "17:15"},
     };
     for (const Case& c : cases) {
         const auto block = runTextRecognition(fixture(c.file));
