@@ -923,12 +923,22 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
             right = std::max(right, r);
         }
         // Down the sides to the last even row; text on the fill may touch its sides here and there.
+        // A highlight amid a word may have no even row below its top: the type it covers crosses
+        // every row down to the descenders at its bottom edge (Weekly planning, Help Center). A
+        // row whose ends and half its pixels at least are at the fill's grey counts too.
+        const auto halfEvenRow = [&](int y) {
+            int n = 0;
+            for (int x = left; x <= right; ++x) {
+                n += even(x, y);
+            }
+            return n * 10 >= (right - left + 1) * 7 && even(left, y) && even(right, y);
+        };
         int bottom = band;
         int rows = 0, sides = 0;
         for (int y = band + 1; y <= b.bottom(); ++y) {
             ++rows;
             sides += even(left, y) && even(right, y);
-            if (evenRow(y) && sides * 4 >= rows * 3) {
+            if ((evenRow(y) || halfEvenRow(y)) && sides * 4 >= rows * 3) {
                 bottom = y;
             }
         }

@@ -506,6 +506,11 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
         {"a highlight over the end of a word whose p hangs below it, on a dark page",
          QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/highlight-above-a-descender-dark.png")),
          {utf8("Sprint 用户名称")}},
+        {"a highlight amid a word whose y and p hang into its bottom edge, so that no row below "
+         "its top is at its colour alone, on a dark page",
+         QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA
+                               "/highlight-amid-a-word-over-descenders-dark.png")),
+         {utf8("Weekly planning 11")}},
         {"a highlight over a single character, about as wide as it is tall; a digit on "
          "a round "
          "badge of its own colour",
