@@ -924,9 +924,10 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
         }
         // Down the sides to the last even row; text on the fill may touch its sides here and there.
         // A highlight amid a word may have no even row below its top: the type it covers crosses
-        // every row down to the descenders at its bottom edge (Weekly planning, Help Center). A
-        // row whose ends and half its pixels at least are at the fill's grey counts too.
-        const auto halfEvenRow = [&](int y) {
+        // every row down to the descenders at its bottom edge (ly pla in Weekly planning). A row
+        // whose ends and seven tenths of its pixels are at the fill's grey counts too; the legs of
+        // a large bold m take up half of a row and a little more.
+        const auto mostlyEvenRow = [&](int y) {
             int n = 0;
             for (int x = left; x <= right; ++x) {
                 n += even(x, y);
@@ -938,7 +939,7 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
         for (int y = band + 1; y <= b.bottom(); ++y) {
             ++rows;
             sides += even(left, y) && even(right, y);
-            if ((evenRow(y) || halfEvenRow(y)) && sides * 4 >= rows * 3) {
+            if ((evenRow(y) || mostlyEvenRow(y)) && sides * 4 >= rows * 3) {
                 bottom = y;
             }
         }
