@@ -1400,6 +1400,8 @@ bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageL
         anyLatinModel = anyLatinModel || latinModel(m);
     }
     std::vector<PageLine*> latinLines;  // lines the Latin models read after the Chinese ones
+    // A line's further readings stand in the models' order, as if read one after another.
+    const auto byModel = [](const Reading& a, const Reading& b) { return a.model < b.model; };
     // Reads the line with the Chinese models, `first` first; false when a model fails. A line
     // shown to be Latin text joins `latinLines`.
     const auto readInChinese = [&](PageLine& line, size_t first) {
@@ -1502,9 +1504,7 @@ bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageL
                 return false;
             }
         }
-        // The further readings stand in the models' order, as if read one after another.
-        std::stable_sort(line->readings.begin() + 1, line->readings.end(),
-                         [](const Reading& a, const Reading& b) { return a.model < b.model; });
+        std::stable_sort(line->readings.begin() + 1, line->readings.end(), byModel);
     }
     // A line read first by the Latin models that none of them read surely may be Chinese text
     // after all: it is read as every other line is. Its Latin readings stand after the Chinese
@@ -1531,8 +1531,7 @@ bool readLines(Engine& engine, const EngineSettings& settings, std::vector<PageL
                 line->readings.push_back(std::move(reading));
             }
         }
-        std::stable_sort(line->readings.begin() + 1, line->readings.end(),
-                         [](const Reading& a, const Reading& b) { return a.model < b.model; });
+        std::stable_sort(line->readings.begin() + 1, line->readings.end(), byModel);
     }
     return true;
 }
@@ -4272,6 +4271,9 @@ void keepListCount(std::vector<PageLine>& lines) {
         }
         return std::nullopt;
     };
+    const auto numberText = [](const QString& text, const Number& number) {
+        return text.mid(number.start, number.end - number.start);
+    };
     struct Item {
         int value = 0;
         bool enclosed = false;
@@ -4289,7 +4291,7 @@ void keepListCount(std::vector<PageLine>& lines) {
         if (!number) {
             continue;
         }
-        const QString read = text.mid(number->start, number->end - number->start);
+        const QString read = numberText(text, *number);
         const QRect& box = line.segment.box;
         const int em = std::max(1, line.segment.em);
         const bool next = previous && previous->enclosed == number->enclosed &&
@@ -4313,8 +4315,7 @@ void keepListCount(std::vector<PageLine>& lines) {
         const auto readsTheNumber = [&](const Reading& other) {
             const auto theirs = numberOf(other.text.string);
             return theirs &&
-                   numeralValue(other.text.string.mid(
-                       theirs->start, theirs->end - theirs->start)) == previous->value + 1;
+                   numeralValue(numberText(other.text.string, *theirs)) == previous->value + 1;
         };
         if (han && std::none_of(line.readings.begin() + 1, line.readings.end(), readsTheNumber)) {
             continue;

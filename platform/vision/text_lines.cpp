@@ -891,13 +891,15 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
         if (right - left + 1 < shortest) {
             return std::optional<Glyph>();
         }
-        const auto evenRow = [&](int y) {
+        // Whether at least `tenths` of row `y` is at the fill's grey.
+        const auto evenShare = [&](int y, int tenths) {
             int n = 0;
             for (int x = left; x <= right; ++x) {
                 n += even(x, y);
             }
-            return n * 10 >= (right - left + 1) * 9;
+            return n * 10 >= (right - left + 1) * tenths;
         };
+        const auto evenRow = [&](int y) { return evenShare(y, 9); };
         int top = row;
         while (top > b.top() && evenRow(top - 1)) {
             --top;
@@ -928,11 +930,7 @@ std::optional<Glyph> fillWithin(const QImage& gray, const Glyph& glyph, int em) 
         // whose ends and seven tenths of its pixels are at the fill's grey counts too; the legs of
         // a large bold m take up half of a row and a little more.
         const auto mostlyEvenRow = [&](int y) {
-            int n = 0;
-            for (int x = left; x <= right; ++x) {
-                n += even(x, y);
-            }
-            return n * 10 >= (right - left + 1) * 7 && even(left, y) && even(right, y);
+            return evenShare(y, 7) && even(left, y) && even(right, y);
         };
         int bottom = band;
         int rows = 0, sides = 0;
