@@ -3297,25 +3297,36 @@ EndReading readEnd(const EngineSettings& settings, const PageLine& line, const R
     // Now and then the engine gives a symbol a box as wide as the whole line: only its edge on
     // the part's side says where it stands.
     const int em = qRound(line.segment.em * line.scale);
-    const auto within = [&](const ReadSymbol& s) {
-        QRect box = s.box;
+    const size_t size = reading.symbols.size();
+    const auto within = [&](size_t i) {
+        QRect box = reading.symbols[i].box;
         if (box.width() > 4 * em) {
             box = part.leading ? QRect(box.left(), box.top(), em, box.height())
                                : QRect(box.right() - em + 1, box.top(), em, box.height());
+        }
+        // Or a box a sliver wide, at the edge of the one before it: no ideograph is drawn that
+        // narrow (数 read right after the icon, where its glyph stands an em further on). It
+        // stands in the gap between the boxes of the symbols read beside it.
+        if (QChar::script(reading.symbols[i].character) == QChar::Script_Han &&
+            box.width() * 4 < em) {
+            const int left = i > 0 ? reading.symbols[i - 1].box.right() + 1 : box.left();
+            const int right = i + 1 < size ? reading.symbols[i + 1].box.left() - 1 : box.right();
+            if (right > left) {
+                box = QRect(left, box.top(), right - left + 1, box.height());
+            }
         }
         return part.leading
                    ? box.center().x() < part.boundary && box.right() <= part.boundary + reach
                    : box.center().x() > part.boundary && box.left() >= part.boundary - reach;
     };
     EndReading out;
-    const size_t size = reading.symbols.size();
     out.first = out.last = part.leading ? 0 : size;
     if (part.leading) {
-        while (out.last < size && within(reading.symbols[out.last])) {
+        while (out.last < size && within(out.last)) {
             ++out.last;
         }
     } else {
-        while (out.first > 0 && within(reading.symbols[out.first - 1])) {
+        while (out.first > 0 && within(out.first - 1)) {
             --out.first;
         }
         // The full stop a sentence ends with, right before the emoji; a mark read where the

@@ -1259,6 +1259,13 @@ TEST(TextRecognitionTest, AnIconInAColumnOfIconsIsNoText) {
          {utf8("讀書筆記"), utf8("Send feedback 20"), utf8("Invite your team"),
           utf8("複習英語單詞三十個"), utf8("今日任務"), utf8("顯示更多"), utf8("保存修改"),
           utf8("隱私設置")}},
+        // The model boxed the 数 after the calendar icon as a sliver at the icon's edge, an em
+        // short of its glyph, and it went with the icon.
+        {"an ideograph boxed as a sliver at the icon's edge",
+         "/sidebar-icon-before-a-sliver-box.png",
+         {utf8("周末一起去爬山吗"), utf8("欢迎使用新的工作空"), utf8("团队成员"),
+          utf8("这个功能什么时候上"), utf8("数据分析报告已经更"), utf8("习惯打卡"),
+          utf8("付款金额 21")}},
         // A share icon matches the < it is read as.
         {"a settings list's share icon read as a sign alone",
          "/settings-share-icon.png",
