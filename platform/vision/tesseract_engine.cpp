@@ -2508,9 +2508,10 @@ constexpr double kCentredFullStopLow = 0.3;
 constexpr double kFullStopWidth = 0.25;
 
 // The last piece of ink on a line's band in its crop (dark on white), in page pixels, when it
-// stands apart from all the others: on a photograph blur runs a full stop and the ideograph
-// before it into one glyph, where the crop's darker ink still shows them apart (心。).
-std::optional<QRect> lastInkPiece(const PageLine& line, std::pair<int, int> band) {
+// stands apart from all the others, of those whose middle is left of the crop column `before`:
+// on a photograph blur runs a full stop and the ideograph before it into one glyph, where the
+// crop's darker ink still shows them apart (心。).
+std::optional<QRect> lastInkPiece(const PageLine& line, std::pair<int, int> band, double before) {
     const PixPtr gray = toPix(line.crop);
     const PixPtr ink(gray ? pixThresholdToBinary(gray.get(), 128) : nullptr);
     if (!ink) {
@@ -2534,7 +2535,7 @@ std::optional<QRect> lastInkPiece(const PageLine& line, std::pair<int, int> band
     const double bottom = (band.second + reach - line.origin.y()) * line.scale;
     std::erase_if(pieces, [&](const QRect& p) {
         const double middle = p.top() + p.height() / 2.0;
-        return middle < top || middle > bottom;
+        return middle < top || middle > bottom || p.left() + p.width() / 2.0 >= before;
     });
     if (pieces.size() < 2) {
         return std::nullopt;
@@ -2576,19 +2577,40 @@ void keepFinalFullStop(Reading& reading, const PageLine& line, bool traditional)
                ink.width() * 3 >= ink.height() * 2 && ink.height() * 3 >= ink.width() * 2 &&
                (low || centred);
     };
-    const auto last = std::max_element(
-        segment.glyphs.begin(), segment.glyphs.end(),
-        [](const Glyph& a, const Glyph& b) { return a.box.right() < b.box.right(); });
+    // Not an icon after the line's last word that the reading leaves out: an emoji after a
+    // message, which a model read as the full stop before it, is dropped with what it read.
+    const int readTo = reading.symbols.empty() ? 0 : reading.symbols.back().box.right();
+    std::optional<std::pair<int, int>> leftOut;  // crop columns
+    for (const auto& icon : line.icons) {
+        if (icon.first > readTo && (!leftOut || icon.first < leftOut->first)) {
+            leftOut = icon;
+        }
+    }
+    std::vector<const Glyph*> glyphs;
+    for (const Glyph& glyph : segment.glyphs) {
+        const double middle = (glyph.box.center().x() - line.origin.x()) * line.scale;
+        if (!leftOut || middle < leftOut->first || middle > leftOut->second) {
+            glyphs.push_back(&glyph);
+        }
+    }
+    if (glyphs.empty()) {
+        return;
+    }
+    const Glyph* last = *std::max_element(
+        glyphs.begin(), glyphs.end(),
+        [](const Glyph* a, const Glyph* b) { return a->box.right() < b->box.right(); });
     // Each box holds a pixel of edge beyond the ink on every side.
     QRect box = last->box.adjusted(1, 1, -1, -1);
     const bool apart =
-        segment.glyphs.size() >= 2 &&
-        std::none_of(segment.glyphs.begin(), segment.glyphs.end(), [&](const Glyph& g) {
-            return &g != &*last && g.box.right() - 1 >= box.left();
+        glyphs.size() >= 2 && std::none_of(glyphs.begin(), glyphs.end(), [&](const Glyph* g) {
+            return g != last && g->box.right() - 1 >= box.left();
         });
     if (!apart || !isMark(box)) {
+        // Or in the crop's ink, before the icon left out: a small line's glyphs run together.
         const std::optional<QRect> piece =
-            line.photographed ? lastInkPiece(line, *band) : std::nullopt;
+            line.photographed || glyphs.size() < segment.glyphs.size()
+                ? lastInkPiece(line, *band, leftOut ? leftOut->first : line.crop.width())
+                : std::nullopt;
         if (!piece || piece->width() < kFullStopWidth * em || !isMark(*piece)) {
             return;
         }

@@ -608,6 +608,10 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                    {{utf8("Alice · 10:00 · 已读"), {20, 12}, 16, ink},
                     {utf8("付款金額，讀書筆記"), {20, 50}, 16, ink, tc}}),
          {utf8("Alice · 10:00 · 已读"), utf8("付款金額，讀書筆記")}},
+        {"a full stop run into the small type before it, with an emoji after it that a model "
+         "read as the stop",
+         QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/bubble-full-stop-before-emoji.png")),
+         {utf8("买菜做饭打扫房间。")}},
         {"a semicolon whose dot the models lose, after a time",
          QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/semicolon-after-time.png")),
          {utf8("时间：10:10；预计送达时间。")}},
