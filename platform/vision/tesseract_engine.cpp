@@ -4223,8 +4223,16 @@ void dropNonText(const EngineSettings& settings, std::vector<PageLine>& lines, i
         }
         // A row of icons standing apart (a toolbar's), or one icon read as several characters:
         // pieces no wider than an icon with an icon's gap between them, where most of the
-        // characters that can be drawn are not (a ring icon matches 〇 well).
-        if (characters.size() >= 2 && onlyIcons(line.segment)) {
+        // characters that can be drawn are not (a ring icon matches 〇 well). Not a word the
+        // Latin model reads surely, of letters and digits alone: AI in a table's small type,
+        // its two letters drawn as one piece, which match their glyphs poorly there.
+        const Reading& front = line.readings.front();
+        const bool sureWord =
+            !isHanModel(settings, front.model) &&
+            front.leastWordConfidence >= kSureLatinWordConfidence &&
+            std::all_of(front.text.string.begin(), front.text.string.end(),
+                        [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); });
+        if (characters.size() >= 2 && !sureWord && onlyIcons(line.segment)) {
             if (pageIsSharp()) {
                 const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
                 int measured = 0;
