@@ -2577,8 +2577,9 @@ void keepFinalFullStop(Reading& reading, const PageLine& line, bool traditional)
                ink.width() * 3 >= ink.height() * 2 && ink.height() * 3 >= ink.width() * 2 &&
                (low || centred);
     };
-    // Not an icon after the line's last word that the reading leaves out: an emoji after a
-    // message, which a model read as the full stop before it, is dropped with what it read.
+    // The mark is looked for among the line's glyphs but those of an icon after its last word
+    // that the reading leaves out: an emoji after a message, which a model read as the full stop
+    // before it, went with what was read of it.
     const int readTo = reading.symbols.empty() ? 0 : reading.symbols.back().box.right();
     std::optional<std::pair<int, int>> leftOut;  // crop columns
     for (const auto& icon : line.icons) {
