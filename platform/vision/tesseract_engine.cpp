@@ -2253,6 +2253,94 @@ void keepMarksTheOtherRead(Reading& reading, const Reading& other, const PageLin
     }
 }
 
+// How much taller than the small letters after it a word's first letter is drawn, at least, to
+// be a capital. Capitals stand about a third taller than small letters in the faces screens use
+// (1.29 to 1.36 measured in 13 to 19 px type); a round small letter rises a pixel or two above
+// flat ones in small type (the o of overview, 1.18).
+constexpr double kCapitalHeight = 1.25;
+
+// A word's first letter read small where its ink stands as tall as a capital, well above the
+// small letters after it: beside an icon or ideographs taller than the type, the models take a
+// capital for the small letter of the same shape (Submit expense report as submit..., 下載完成
+// Sprint as sprint). Only letters whose capital is the small letter drawn larger (c o s v w x z)
+// are measured. The models' boxes overlap and lie a little off, so the ink says where the letter
+// is: the word's first run of inked columns. Its top is set against the top of the rest of the
+// word in the median column, where small letters outnumber those that rise above them.
+void keepCapitalsDrawnTall(Reading& reading, const PageLine& line) {
+    static const QString sameShape = QStringLiteral("cosvwxz");
+    const std::vector<qsizetype> positions = symbolPositions(reading);
+    const std::vector<ReadSymbol>& symbols = reading.symbols;
+    const QString& text = reading.text.string;
+    const auto letterAt = [&](size_t i) {
+        return i < symbols.size() && positions[i] >= 0 && symbols[i].character < 0x80 &&
+               QChar::isLetter(symbols[i].character);
+    };
+    // A word starts the line, or follows a space or an ideograph: not a dot or an @ (m.chen,
+    // team@company), after which no capital is written.
+    const auto startsWord = [&](size_t i) {
+        return i == 0 || (positions[i] > 0 && text[positions[i] - 1].isSpace()) ||
+               (i > 0 && QChar::script(symbols[i - 1].character) == QChar::Script_Han);
+    };
+    for (size_t i = 0; i < symbols.size(); ++i) {
+        if (!letterAt(i) || !sameShape.contains(QChar(symbols[i].character)) || !startsWord(i)) {
+            continue;
+        }
+        size_t end = i + 1;
+        while (letterAt(end) && !(positions[end] > 0 && text[positions[end] - 1].isSpace())) {
+            ++end;
+        }
+        if (end - i < 3) {
+            continue;
+        }
+        const int from =
+            std::max(0, i > 0 ? std::max(symbols[i].box.left(), symbols[i - 1].box.right() + 1)
+                              : symbols[i].box.left());
+        const int to = std::min(line.crop.width() - 1, symbols[end - 1].box.right());
+        // The first letter's run ends with its box, or where the next box starts if that leaves
+        // half of it: the letters of small type touch (st, ch), and the next one may rise higher.
+        const QRect& own = symbols[i].box;
+        // From a quarter into its box: the glyph before may reach past its own box's edge.
+        const int ownStart = own.left() + own.width() / 4;
+        int ownEnd = own.right();
+        if (symbols[i + 1].box.left() - 1 >= own.left() + own.width() / 2) {
+            ownEnd = std::min(ownEnd, symbols[i + 1].box.left() - 1);
+        }
+        // Each inked column's top and bottom, the first letter's columns apart.
+        std::vector<int> tops, bottoms;
+        int ownTop = line.crop.height();
+        bool inFirst = true;
+        bool started = false;
+        for (int x = from; x <= to; ++x) {
+            const auto rows = inkRows(line.crop, x, x);
+            if (!rows) {
+                inFirst = inFirst && !started;
+                continue;
+            }
+            started = true;
+            inFirst = inFirst && x <= ownEnd;
+            if (inFirst) {
+                if (x >= ownStart) {
+                    ownTop = std::min(ownTop, rows->first);
+                }
+            } else {
+                tops.push_back(rows->first);
+            }
+            bottoms.push_back(rows->second);
+        }
+        if (tops.size() < 4 || ownTop >= line.crop.height()) {
+            continue;
+        }
+        const int baseline = medianOf(bottoms);
+        const int small = baseline - medianOf(tops) + 1;
+        if (small < 2 || baseline - ownTop + 1 < kCapitalHeight * small) {
+            continue;
+        }
+        const char32_t capital = QChar::toUpper(symbols[i].character);
+        reading.symbols[i].character = capital;
+        reading.text.string[positions[i]] = QChar(static_cast<char16_t>(capital));
+    }
+}
+
 // A short Latin word read as one ideograph (AI 学习计划 as 全学习计划). Where this reading has an
 // ideograph that none of the other reading's lines up with, and the other reading has a whole
 // word of two or more letters across its place, the first a capital, the word stands.
@@ -4043,6 +4131,7 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
             keepTimeColons(reading, line);
             keepDrawnUnderscores(reading, line);
             keepWholeAts(reading);
+            keepCapitalsDrawnTall(reading, line);
             keepAtsReadAsRings(reading, line, glyphs);
             keepAtsFoldedIntoCapitals(reading, line, glyphs);
             keepDroppedSigns(reading, line, glyphs);

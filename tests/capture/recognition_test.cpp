@@ -1233,6 +1233,34 @@ TEST(TextRecognitionTest, AListsNumberMisreadIsTheNextOneAfterItemsThatCountUp) 
     EXPECT_TRUE(withoutSpaces(*note).contains(utf8("（附件）会议纪要"))) << note->toStdString();
 }
 
+TEST(TextRecognitionTest, ACapitalBesideTallerGlyphsStaysACapital) {
+    // Beside ideographs or an emoji taller than the type, the models read a capital S as the
+    // small letter of the same shape.
+    struct Case {
+        const char* why;
+        const char* file;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"after ideographs on a card",
+         "/card-capital-after-ideographs.png",
+         {utf8("下載完成 Sprint"), utf8("聯繫物業維修水管")}},
+        {"after the emoji a row starts with",
+         "/rows-capital-after-emoji.png",
+         {utf8("配送地址 08:15"), utf8("会议纪要已经整理好了 15:00"), utf8("Software Update 4天"),
+          utf8("旅行行李清单 12:50"), utf8("我已经到楼下了 10天"),
+          utf8("Privacy & Security 12:15")}},
+    };
+    for (const Case& c : cases) {
+        const auto block = runTextRecognition(
+            QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA) + QLatin1String(c.file)));
+        ASSERT_TRUE(block.has_value()) << c.why;
+        EXPECT_EQ(withoutSpaces(*block),
+                  withoutSpaces(QStringLiteral("[OCR] ") + c.expected.join(QLatin1Char('\n'))))
+            << c.why;
+    }
+}
+
 TEST(TextRecognitionTest, AnEmojiReadAsSignsAloneIsNoText) {
     // A list row with a runner before its title: the models read the emoji as 》。, which no
     // glyph matches or fails to match, and it stood before the title.
