@@ -2553,31 +2553,47 @@ void keepSemicolons(Reading& reading, const PageLine& line) {
             (g.box.center().y() - top) / height < 0.7) {
             continue;
         }
-        // Dark pixels in the mark's columns, from a quarter of the way down the line to just
-        // above the mark.
-        const QPointF from = toCrop(QPointF(g.box.left() + 1, top + height / 4));
         const QPointF to = toCrop(QPointF(g.box.right(), g.box.top()));
-        QRect dot;
-        for (int y = qCeil(from.y()); y < qFloor(to.y()); ++y) {
-            for (int x = qCeil(from.x()); x < qFloor(to.x()); ++x) {
-                if (line.crop.rect().contains(x, y) && qGray(line.crop.pixel(x, y)) < 128) {
-                    dot = dot.united(QRect(x, y, 1, 1));
+        const double dotEm = em * line.scale;
+        // The dot: the dark pixels in the mark's columns, from `down` of the way down the line to
+        // just above the mark, and where its middle lies; nothing unless they are a dot apart.
+        // `inside`: clear of the first and last of those columns, where a stroke of the glyph
+        // beside the mark reaches in (a Song face's serifs).
+        const auto dotFrom = [&](double down, bool inside) -> std::optional<double> {
+            const QPointF from = toCrop(QPointF(g.box.left() + 1, top + height * down));
+            QRect dot;
+            for (int y = qCeil(from.y()); y < qFloor(to.y()); ++y) {
+                for (int x = qCeil(from.x()); x < qFloor(to.x()); ++x) {
+                    if (line.crop.rect().contains(x, y) && qGray(line.crop.pixel(x, y)) < 128) {
+                        dot = dot.united(QRect(x, y, 1, 1));
+                    }
                 }
             }
-        }
-        const double dotEm = em * line.scale;
-        if (dot.isEmpty() || dot.width() > dotEm * 0.35 || dot.height() > dotEm * 0.35 ||
-            dot.bottom() + 1 >= qFloor(to.y())) {
-            continue;
-        }
-        const double middle = (dot.center().y() / line.scale + line.origin.y() - top) / height;
-        if (middle < 0.3 || middle > 0.7) {
-            continue;
+            if (dot.isEmpty() || dot.width() > dotEm * 0.35 || dot.height() > dotEm * 0.35 ||
+                dot.bottom() + 1 >= qFloor(to.y()) ||
+                (inside && (dot.left() <= qCeil(from.x()) || dot.right() + 1 >= qFloor(to.x())))) {
+                return std::nullopt;
+            }
+            return (dot.center().y() / line.scale + line.origin.y() - top) / height;
+        };
+        // Halfway up the line, below the tops of Latin letters beside the mark (the hook of the f
+        // after a comma). A full-width semicolon in a Traditional face sets its dot higher, a
+        // fifth of the way down: after an ideograph, nothing but the dot stands in its columns.
+        bool afterIdeograph = false;
+        std::optional<double> middle = dotFrom(0.25, false);
+        if (!middle || *middle < 0.3 || *middle > 0.7) {
+            middle = dotFrom(0, true);
+            afterIdeograph = true;
+            if (!middle || *middle < 0.1 || *middle > 0.7) {
+                continue;
+            }
         }
         const double x = toCrop(QPointF(g.box.center())).x();
         const std::optional<size_t> at = nearestSymbol(
             reading, positions, x, dotEm, [](char32_t c) { return c == U',' || c == U'\uFF0C'; });
-        if (at) {
+        if (at &&
+            (!afterIdeograph ||
+             (*at > 0 && QChar::script(reading.symbols[*at - 1].character) == QChar::Script_Han))) {
             const char32_t semicolon = reading.symbols[*at].character == U',' ? U';' : U'\uFF1B';
             reading.symbols[*at].character = semicolon;
             text[positions[*at]] = QChar(static_cast<char16_t>(semicolon));
