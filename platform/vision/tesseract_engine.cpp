@@ -2296,10 +2296,11 @@ void keepCapitalsDrawnTall(Reading& reading, const PageLine& line) {
             std::max(0, i > 0 ? std::max(symbols[i].box.left(), symbols[i - 1].box.right() + 1)
                               : symbols[i].box.left());
         const int to = std::min(line.crop.width() - 1, symbols[end - 1].box.right());
-        // The first letter's run ends with its box, or where the next box starts if that leaves
-        // half of it: the letters of small type touch (st, ch), and the next one may rise higher.
+        // The first letter's top is looked for from a quarter into its box, since the glyph
+        // before may reach past its own box's edge. Its run ends with its box, or where the next
+        // box starts if that leaves half of it: the letters of small type touch (st, ch), and the
+        // next one may rise higher.
         const QRect& own = symbols[i].box;
-        // From a quarter into its box: the glyph before may reach past its own box's edge.
         const int ownStart = own.left() + own.width() / 4;
         int ownEnd = own.right();
         if (symbols[i + 1].box.left() - 1 >= own.left() + own.width() / 2) {
