@@ -54,6 +54,23 @@ QString withoutSpaces(QString text) {
     return text.remove(QLatin1Char(' '));
 }
 
+// A fixture and the lines it reads as, spaces aside.
+struct FixtureCase {
+    const char* why;
+    const char* file;
+    QStringList expected;
+};
+
+void expectReadAs(const std::vector<FixtureCase>& cases) {
+    for (const FixtureCase& c : cases) {
+        const auto block = runTextRecognition(fixture(c.file));
+        ASSERT_TRUE(block.has_value()) << c.why;
+        EXPECT_EQ(withoutSpaces(*block),
+                  withoutSpaces(QStringLiteral("[OCR] ") + c.expected.join(QLatin1Char('\n'))))
+            << c.why;
+    }
+}
+
 TEST(TextRecognitionTest, TwoWordsAroundABlankLineGiveTwoLinesAndOneMarker) {
     const QImage image = renderPage({latin("Budget"), latin(""), latin("Review")}, PageStyle{});
     EXPECT_EQ(runTextRecognition(image), utf8("[OCR] Budget\nReview"));
@@ -1239,29 +1256,16 @@ TEST(TextRecognitionTest, AListsNumberMisreadIsTheNextOneAfterItemsThatCountUp) 
 TEST(TextRecognitionTest, ACapitalBesideTallerGlyphsStaysACapital) {
     // Beside ideographs or an emoji taller than the type, the models read a capital S as the
     // small letter of the same shape.
-    struct Case {
-        const char* why;
-        const char* file;
-        QStringList expected;
-    };
-    const std::vector<Case> cases = {
+    expectReadAs({
         {"after ideographs on a card",
-         "/card-capital-after-ideographs.png",
+         "card-capital-after-ideographs.png",
          {utf8("下載完成 Sprint"), utf8("聯繫物業維修水管")}},
         {"after the emoji a row starts with",
-         "/rows-capital-after-emoji.png",
+         "rows-capital-after-emoji.png",
          {utf8("配送地址 08:15"), utf8("会议纪要已经整理好了 15:00"), utf8("Software Update 4天"),
           utf8("旅行行李清单 12:50"), utf8("我已经到楼下了 10天"),
           utf8("Privacy & Security 12:15")}},
-    };
-    for (const Case& c : cases) {
-        const auto block = runTextRecognition(
-            QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA) + QLatin1String(c.file)));
-        ASSERT_TRUE(block.has_value()) << c.why;
-        EXPECT_EQ(withoutSpaces(*block),
-                  withoutSpaces(QStringLiteral("[OCR] ") + c.expected.join(QLatin1Char('\n'))))
-            << c.why;
-    }
+    });
 }
 
 TEST(TextRecognitionTest, AnEmojiReadAsSignsAloneIsNoText) {
@@ -1284,40 +1288,27 @@ TEST(TextRecognitionTest, AShortWordBesideAnIconIsReadAsDrawn) {
 }
 
 TEST(TextRecognitionTest, AnIconInAColumnOfIconsIsNoText) {
-    struct Case {
-        const char* why;
-        const char* file;
-        QStringList expected;
-    };
-    const std::vector<Case> cases = {
+    expectReadAs({
         // 14 px labels match their glyphs only fairly (0.57 in the median), and the pencil before
         // the first was read as 當”.
         {"a sidebar's icons before small labels",
-         "/sidebar-icons.png",
+         "sidebar-icons.png",
          {utf8("讀書筆記"), utf8("Send feedback 20"), utf8("Invite your team"),
           utf8("複習英語單詞三十個"), utf8("今日任務"), utf8("顯示更多"), utf8("保存修改"),
           utf8("隱私設置")}},
         // The model boxed the 数 after the calendar icon as a sliver at the icon's edge, an em
         // short of its glyph, and it went with the icon.
         {"an ideograph boxed as a sliver at the icon's edge",
-         "/sidebar-icon-before-a-sliver-box.png",
+         "sidebar-icon-before-a-sliver-box.png",
          {utf8("周末一起去爬山吗"), utf8("欢迎使用新的工作空"), utf8("团队成员"),
           utf8("这个功能什么时候上"), utf8("数据分析报告已经更"), utf8("习惯打卡"),
           utf8("付款金额 21")}},
         // A share icon matches the < it is read as.
         {"a settings list's share icon read as a sign alone",
-         "/settings-share-icon.png",
+         "settings-share-icon.png",
          {utf8("買菜做飯打掃房間"), utf8("買菜做飯打掃房間 v3.11"), utf8("藍牙設備 v8.0"),
           utf8("第一季度總結 v1.5")}},
-    };
-    for (const Case& c : cases) {
-        const auto block = runTextRecognition(
-            QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA) + QLatin1String(c.file)));
-        ASSERT_TRUE(block.has_value()) << c.why;
-        EXPECT_EQ(withoutSpaces(*block),
-                  withoutSpaces(QStringLiteral("[OCR] ") + c.expected.join(QLatin1Char('\n'))))
-            << c.why;
-    }
+    });
 }
 
 TEST(TextRecognitionTest, OnAPhotographStrokesTooFaintToBeGlyphsAreKept) {
