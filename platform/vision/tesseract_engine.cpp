@@ -2275,10 +2275,13 @@ void keepCapitalsDrawnTall(Reading& reading, const PageLine& line) {
         return i < symbols.size() && positions[i] >= 0 && symbols[i].character < 0x80 &&
                QChar::isLetter(symbols[i].character);
     };
+    const auto afterSpace = [&](size_t i) {
+        return positions[i] > 0 && text[positions[i] - 1].isSpace();
+    };
     // A word starts the line, or follows a space or an ideograph: not a dot or an @ (m.chen,
     // team@company), after which no capital is written.
     const auto startsWord = [&](size_t i) {
-        return i == 0 || (positions[i] > 0 && text[positions[i] - 1].isSpace()) ||
+        return i == 0 || afterSpace(i) ||
                (i > 0 && QChar::script(symbols[i - 1].character) == QChar::Script_Han);
     };
     for (size_t i = 0; i < symbols.size(); ++i) {
@@ -2286,7 +2289,7 @@ void keepCapitalsDrawnTall(Reading& reading, const PageLine& line) {
             continue;
         }
         size_t end = i + 1;
-        while (letterAt(end) && !(positions[end] > 0 && text[positions[end] - 1].isSpace())) {
+        while (letterAt(end) && !afterSpace(end)) {
             ++end;
         }
         if (end - i < 3) {
