@@ -2912,12 +2912,13 @@ constexpr double kOtherReadingUnlikeMatch = 0.3;
 // matches poorly plainly is another character.
 constexpr double kSharpLineMatch = 0.7;
 
-// A currency sign the models fold into the first digit of an amount set in thousands (¥54,000
-// read as 54,000): that digit's box is about twice as wide as the amount's other digits, and
-// the ink in its left part is the sign that matches it best.
+// A currency sign the models fold into the first digit of an amount set in thousands or with
+// cents (¥54,000 read as 54,000, ¥32.00 as 32.00): that digit's box is about twice as wide as the
+// amount's other digits, and the ink in its left part is the sign that matches it best.
 void keepDroppedSigns(Reading& reading, const PageLine& line, std::optional<LineGlyphs>& glyphs) {
     static const QRegularExpression amount(
-        QStringLiteral("(?<![\\d.,#A-Za-z\u00A5$\u20AC\u00A3])\\d{1,3}(?:,\\d{3})+"));
+        QStringLiteral("(?<![\\d.,#A-Za-z\u00A5$\u20AC\u00A3])"
+                       "(?:\\d{1,3}(?:,\\d{3})+|\\d+\\.\\d{2}(?!\\d))"));
     static const char32_t signs[] = {U'\u00A5', U'$', U'\u20AC', U'\u00A3'};
     const GlyphFont font{QStringLiteral("Noto Sans"), QStringLiteral("en")};
     QString& text = reading.text.string;
@@ -2967,6 +2968,65 @@ void keepDroppedSigns(Reading& reading, const PageLine& line, std::optional<Line
         reading.symbols.insert(reading.symbols.begin() + static_cast<std::ptrdiff_t>(at),
                                ReadSymbol{*best, sign});
         positions = symbolPositions(reading);
+    }
+}
+
+// The yen sign before a price (¥25, ¥9.90): the models read it as a sign or a letter of about its
+// shape (#25, *6, Y15). The boxes they give it drift, so the ink is found from the first digit's
+// box: the piece across the empty columns left of it. It becomes the sign where the sign matches
+// it plainly and better than what was read does (a hash or a capital Y as drawn matches itself
+// far better than a yen sign).
+void keepYenSignsBeforePrices(Reading& reading, const PageLine& line,
+                              std::optional<LineGlyphs>& glyphs) {
+    const GlyphFont font{QStringLiteral("Noto Sans"), QStringLiteral("en")};
+    const double em = line.segment.em * line.scale;
+    QString& text = reading.text.string;
+    const std::vector<qsizetype> positions = symbolPositions(reading);
+    for (size_t at = 1; at + 1 < reading.symbols.size(); ++at) {
+        ReadSymbol& sign = reading.symbols[at];
+        const char32_t c = sign.character;
+        const bool lookAlike = c == U'#' || c == U'*' || c == U'Y' || c == U'y';
+        const auto digit = [&](size_t i) { return QChar::isDigit(reading.symbols[i].character); };
+        if (!lookAlike || positions[at] < 0 || positions[at + 1] != positions[at] + 1 ||
+            !digit(at + 1) ||
+            (positions[at] > 0 && text[positions[at] - 1].isLetterOrNumber() &&
+             text[positions[at] - 1].unicode() < 0x80)) {
+            continue;
+        }
+        // The sign's ink: the piece left of the digit, across the empty columns before it.
+        const QRect& digitBox = reading.symbols[at + 1].box;
+        const int top = std::max(0, std::min(sign.box.top(), digitBox.top()));
+        const int bottom =
+            std::min(line.crop.height() - 1, std::max(sign.box.bottom(), digitBox.bottom()));
+        const auto empty = [&](int x) {
+            for (int y = top; y <= bottom; ++y) {
+                if (qGray(line.crop.pixel(x, y)) < 128) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        int right = std::min(digitBox.left(), line.crop.width()) - 1;
+        while (right >= 0 && right > digitBox.left() - em && empty(right)) {
+            --right;
+        }
+        int left = right;
+        while (left > 0 && !empty(left - 1)) {
+            --left;
+        }
+        if (right < 0 || empty(right) || right - left + 1 < em / 4 || right - left + 1 > em) {
+            continue;
+        }
+        if (!glyphs) {
+            glyphs.emplace(line.crop, QPoint(0, 0), line.scale, line.icons);
+        }
+        const auto asRead = glyphs->matchBetween(font, c, left, right);
+        const auto asYen = glyphs->matchBetween(font, U'\u00A5', left, right);
+        if (asRead && asYen && *asYen >= kDroppedSignMatch &&
+            *asYen >= *asRead + kLookAlikeMargin) {
+            sign.character = U'\u00A5';
+            text[positions[at]] = QChar(0x00A5);
+        }
     }
 }
 
@@ -4155,6 +4215,7 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
             keepAtsReadAsRings(reading, line, glyphs);
             keepAtsFoldedIntoCapitals(reading, line, glyphs);
             keepDroppedSigns(reading, line, glyphs);
+            keepYenSignsBeforePrices(reading, line, glyphs);
             if (settings.languageCorrection) {
                 if (scriptOf(settings.models[static_cast<qsizetype>(reading.model)]) ==
                     Script::han) {
