@@ -3135,6 +3135,7 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
         other ? differingHan(reading.symbols, other->symbols)
               : std::vector<std::optional<char32_t>>(reading.symbols.size());
     std::optional<double> lineMatch;  // how well the line's ideographs match, in the median
+    std::vector<std::optional<char32_t>> chosen(reading.symbols.size());  // what each glyph shows
     for (size_t i = 0; i < reading.symbols.size(); ++i) {
         ReadSymbol& symbol = reading.symbols[i];
         if (positions[i] < 0 || (QChar::script(symbol.character) != QChar::Script_Han &&
@@ -3240,10 +3241,32 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
             if (asAlike && *asAlike >= std::max(best, *asRead + margin) &&
                 *asAlike >= alike.least && !QChar::requiresSurrogates(alike.character)) {
                 best = *asAlike;
-                symbol.character = alike.character;
-                reading.text.string[positions[i]] = QChar(static_cast<char16_t>(alike.character));
+                chosen[i] = alike.character;
             }
         }
+    }
+    // The character read in the other script, where the glyphs pick it, mends a line whose
+    // script was settled wrongly (八点 on a Traditional page: 八點) only where the glyphs pick
+    // every such form the other model read. Alone among others the two models read each in
+    // its script, it is a small glyph that matches its other form as well as itself or better
+    // (夾 at 14 pixels, 0.73 against 夹 0.87), and the line would mix the two scripts.
+    const auto inOtherScript = [&](size_t i, char32_t c) {
+        const auto forms = TraditionalVariants::instance().otherScriptForms(
+            reading.symbols[i].character, traditional);
+        return std::find(forms.begin(), forms.end(), c) != forms.end();
+    };
+    int otherForms = 0;  // places where the other model read the character in its script
+    int crossing = 0;    // places where the glyphs pick that form
+    for (size_t i = 0; i < reading.symbols.size(); ++i) {
+        otherForms += othersAt[i] && inOtherScript(i, *othersAt[i]) ? 1 : 0;
+        crossing += chosen[i] && inOtherScript(i, *chosen[i]) ? 1 : 0;
+    }
+    for (size_t i = 0; i < reading.symbols.size(); ++i) {
+        if (!chosen[i] || (crossing < otherForms && inOtherScript(i, *chosen[i]))) {
+            continue;
+        }
+        reading.symbols[i].character = *chosen[i];
+        reading.text.string[positions[i]] = QChar(static_cast<char16_t>(*chosen[i]));
     }
 }
 

@@ -691,6 +691,10 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                    {{utf8("总计：¥99,700"), {20, 14}, 14, ink},
                     {utf8("总计：¥99,700"), {20, 52}, 16, ink}}),
          {utf8("总计：¥99,700"), utf8("总计：¥99,700")}},
+        {"a Traditional line in small type whose last glyph matches its Simplified form better",
+         QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA
+                               "/traditional-line-small-glyph-like-simplified.png")),
+         {utf8("請把報銷單據拍照上傳到共享資料夾")}},
         {"prices in yen without thousands, the sign read as # or left out",
          drawScene({260, 112}, Qt::white,
                    {{utf8("退款¥15已到账"), {20, 12}, 14, ink},
