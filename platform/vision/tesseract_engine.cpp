@@ -2784,6 +2784,15 @@ void keepLowCommas(Reading& reading) {
     }
 }
 
+// A temperature's degree sign, small and high, read as a quotation mark, an asterisk or a small
+// o (23"C, 23*C, 23oC): between a number and the C or F of a scale no other sign stands.
+QString withDegreeSigns(const QString& text) {
+    static const QRegularExpression degree(QStringLiteral(
+        "(?<=\\d) ?[\"'*?o\u00BA\u00B0\u2018\u2019\u201C\u201D] ?(?=[CF](?![A-Za-z]))"));
+    QString out = text;
+    return out.replace(degree, QStringLiteral("\u00B0"));
+}
+
 // A version (v5.16.1) whose full stop blur has made a comma (v5.16,1): no version holds one.
 // Only where one of its separators is read as a full stop: v1,2 may be a list.
 QString withVersionDots(const QString& text) {
@@ -4246,8 +4255,8 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
                         withIdAfterWord(withoutSpacesBetweenWide(withDashes(withIdeographicZero(
                             withChineseParentheses(withChinesePunctuation(reading.text.string))))));
                 }
-                reading.text.string =
-                    withVersionDots(withYenSign(withCapitalI(reading.text.string)));
+                reading.text.string = withDegreeSigns(
+                    withVersionDots(withYenSign(withCapitalI(reading.text.string))));
             }
         }
     }

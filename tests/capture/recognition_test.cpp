@@ -695,6 +695,11 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
          QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA
                                "/traditional-line-small-glyph-like-simplified.png")),
          {utf8("請把報銷單據拍照上傳到共享資料夾")}},
+        {"a temperature's degree sign, small and high",
+         drawScene({300, 80}, Qt::white,
+                   {{utf8("温度 23°C · 湿度 45%"), {20, 12}, 22, ink},
+                    {utf8("最高气温 18°C"), {20, 44}, 22, ink}}),
+         {utf8("温度23°C·湿度45%"), utf8("最高气温18°C")}},
         {"prices in yen without thousands, the sign read as # or left out",
          drawScene({260, 112}, Qt::white,
                    {{utf8("退款¥15已到账"), {20, 12}, 14, ink},
