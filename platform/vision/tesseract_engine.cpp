@@ -96,7 +96,7 @@ constexpr double kSharpGlyphMatch = 0.5;
 constexpr qsizetype kFewIdeographs = 3;
 constexpr double kSurerReadingVote = 0.5;
 
-// How well the ink a digit's box holds beside the digit must match a currency sign to be one.
+// How well the ink beside an amount's first digit must match a currency sign to be one.
 constexpr double kDroppedSignMatch = 0.6;
 
 // How far down a line's ideographs' ink, as a fraction of its height, the middle of a dash's
@@ -2143,6 +2143,16 @@ void keepAtsReadAsRings(Reading& reading, const PageLine& line, std::optional<Li
     }
 }
 
+// Whether column `x` of a line's crop holds no ink between rows `top` and `bottom`.
+bool inkFreeColumn(const QImage& crop, int x, int top, int bottom) {
+    for (int y = std::max(0, top); y <= std::min(crop.height() - 1, bottom); ++y) {
+        if (qGray(crop.pixel(x, y)) < 128) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // An @ before a name that the models fold into the name's capital (@Alice read as Alice): the
 // capital's box holds both. The ink from its left up to the first empty column at least half an
 // em in must plainly be an @.
@@ -2164,13 +2174,7 @@ void keepAtsFoldedIntoCapitals(Reading& reading, const PageLine& line,
             continue;
         }
         const auto empty = [&](int x) {
-            for (int y = std::max(0, box.top());
-                 y <= std::min(line.crop.height() - 1, box.bottom()); ++y) {
-                if (qGray(line.crop.pixel(x, y)) < 128) {
-                    return false;
-                }
-            }
-            return true;
+            return inkFreeColumn(line.crop, x, box.top(), box.bottom());
         };
         int gap = -1;
         for (int x = box.left() + qRound(em / 2); x < std::min(box.right(), line.crop.width());
@@ -2995,26 +2999,17 @@ void keepYenSignsBeforePrices(Reading& reading, const PageLine& line,
         ReadSymbol& sign = reading.symbols[at];
         const char32_t c = sign.character;
         const bool lookAlike = c == U'#' || c == U'*' || c == U'Y' || c == U'y';
-        const auto digit = [&](size_t i) { return QChar::isDigit(reading.symbols[i].character); };
         if (!lookAlike || positions[at] < 0 || positions[at + 1] != positions[at] + 1 ||
-            !digit(at + 1) ||
+            !QChar::isDigit(reading.symbols[at + 1].character) ||
             (positions[at] > 0 && text[positions[at] - 1].isLetterOrNumber() &&
              text[positions[at] - 1].unicode() < 0x80)) {
             continue;
         }
         // The sign's ink: the piece left of the digit, across the empty columns before it.
         const QRect& digitBox = reading.symbols[at + 1].box;
-        const int top = std::max(0, std::min(sign.box.top(), digitBox.top()));
-        const int bottom =
-            std::min(line.crop.height() - 1, std::max(sign.box.bottom(), digitBox.bottom()));
-        const auto empty = [&](int x) {
-            for (int y = top; y <= bottom; ++y) {
-                if (qGray(line.crop.pixel(x, y)) < 128) {
-                    return false;
-                }
-            }
-            return true;
-        };
+        const int top = std::min(sign.box.top(), digitBox.top());
+        const int bottom = std::max(sign.box.bottom(), digitBox.bottom());
+        const auto empty = [&](int x) { return inkFreeColumn(line.crop, x, top, bottom); };
         int right = std::min(digitBox.left(), line.crop.width()) - 1;
         while (right >= 0 && right > digitBox.left() - em && empty(right)) {
             --right;
@@ -3254,11 +3249,11 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
             }
         }
     }
-    // The character read in the other script, where the glyphs pick it, mends a line whose
-    // script was settled wrongly (八点 on a Traditional page: 八點) only where the glyphs pick
-    // every such form the other model read. Alone among others the two models read each in
-    // its script, it is a small glyph that matches its other form as well as itself or better
-    // (夾 at 14 pixels, 0.73 against 夹 0.87), and the line would mix the two scripts.
+    // A character's form in the other script, where the glyphs pick it, mends a line whose
+    // script was settled wrongly (八点 on a Traditional page: 八點), but only where they pick it
+    // at every place the other model read such a form. Picked at one place of several, it is a
+    // small glyph that matches its other form as well as itself or better (夾 at 14 pixels, 0.73
+    // against 夹 0.87), and the line would mix the two scripts.
     const auto inOtherScript = [&](size_t i, char32_t c) {
         const auto forms = TraditionalVariants::instance().otherScriptForms(
             reading.symbols[i].character, traditional);
