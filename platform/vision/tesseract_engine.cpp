@@ -3034,6 +3034,72 @@ void keepYenSignsBeforePrices(Reading& reading, const PageLine& line,
     }
 }
 
+// How much of a digit's box lies inside the next symbol's for the two to be read from one glyph.
+constexpr double kSharedGlyph = 0.5;
+
+// A percent sign read as a 9 and the sign (30% as 309%) or as two digits (62% as 6296): the
+// boxes of the two lie one inside the other, on the one glyph. The 9 read from the sign's ink is
+// dropped; two digits read from one glyph become the sign where it plainly matches the ink.
+void keepPercentSigns(Reading& reading, const PageLine& line, std::optional<LineGlyphs>& glyphs) {
+    const GlyphFont font{QStringLiteral("Noto Sans"), QStringLiteral("en")};
+    const auto inside = [&](size_t a, size_t b) {
+        const QRect& box = reading.symbols[a].box;
+        const QRect shared = box.intersected(reading.symbols[b].box);
+        return box.width() > 0 && shared.width() >= kSharedGlyph * box.width();
+    };
+    for (size_t i = reading.symbols.size(); i-- > 1;) {
+        const std::vector<qsizetype> positions = symbolPositions(reading);
+        const size_t at = i - 1;
+        const char32_t c = reading.symbols[at].character;
+        const char32_t next = reading.symbols[i].character;
+        // Digits before it, so that the glyph ends an amount.
+        if (at == 0 || !QChar::isDigit(c) || !QChar::isDigit(reading.symbols[at - 1].character) ||
+            positions[at] < 0 || positions[i] != positions[at] + 1) {
+            continue;
+        }
+        QString& text = reading.text.string;
+        // Pieces of ink from the digit before to the sign's end: a 9 drawn apart from the sign
+        // is one more piece than a 9 read from the sign's own ink.
+        const auto pieces = [&] {
+            const QRect& before = reading.symbols[at - 1].box;
+            const QRect& sign = reading.symbols[i].box;
+            const int top = std::min(before.top(), sign.top());
+            const int bottom = std::max(before.bottom(), sign.bottom());
+            int count = 0;
+            bool ink = false;
+            for (int x = std::max(0, before.right() + 1);
+                 x <= std::min(sign.right(), line.crop.width() - 1); ++x) {
+                const bool here = !inkFreeColumn(line.crop, x, top, bottom);
+                count += here && !ink ? 1 : 0;
+                ink = here;
+            }
+            return count;
+        };
+        if (c == U'9' && next == U'%' && inside(at, i) && pieces() == 1) {
+            text.remove(positions[at], 1);
+            reading.symbols.erase(reading.symbols.begin() + static_cast<std::ptrdiff_t>(at));
+            continue;
+        }
+        const bool last =
+            i + 1 == reading.symbols.size() || !QChar::isDigit(reading.symbols[i + 1].character);
+        if (c != U'9' || next != U'6' || !last || !(inside(i, at) || inside(at, i))) {
+            continue;
+        }
+        if (!glyphs) {
+            glyphs.emplace(line.crop, QPoint(0, 0), line.scale, line.icons);
+        }
+        const QRect both = reading.symbols[at].box.united(reading.symbols[i].box);
+        const auto asPercent = glyphs->matchBetween(font, U'%', both.left(), both.right());
+        const auto asNine = glyphs->matchBetween(font, U'9', both.left(), both.right());
+        if (asPercent && asNine && *asPercent >= kDroppedSignMatch &&
+            *asPercent >= *asNine + kLookAlikeMargin) {
+            text.replace(positions[at], 2, QStringLiteral("%"));
+            reading.symbols[at] = ReadSymbol{U'%', both};
+            reading.symbols.erase(reading.symbols.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+}
+
 // Where the words decide between two readings of a glyph, how much worse than the character read
 // its near twin may match, and how much better what the other Chinese model read there must match
 // (less than nothing: it may match a little worse too). On a blurred photograph every glyph
@@ -4243,6 +4309,7 @@ void rankReadings(const EngineSettings& settings, const Picture& picture,
             keepAtsFoldedIntoCapitals(reading, line, glyphs);
             keepDroppedSigns(reading, line, glyphs);
             keepYenSignsBeforePrices(reading, line, glyphs);
+            keepPercentSigns(reading, line, glyphs);
             if (settings.languageCorrection) {
                 if (scriptOf(settings.models[static_cast<qsizetype>(reading.model)]) ==
                     Script::han) {

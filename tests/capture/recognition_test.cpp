@@ -695,6 +695,9 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
          QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA
                                "/traditional-line-small-glyph-like-simplified.png")),
          {utf8("請把報銷單據拍照上傳到共享資料夾")}},
+        {"a percent sign read as a 9 and the sign, and a real 9 before one",
+         QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/percent-sign-read-with-a-nine.png")),
+         {utf8("折扣30% off"), utf8("完成99%"), utf8("今天完成5/8项任务62%")}},
         {"a temperature's degree sign, small and high",
          drawScene({300, 80}, Qt::white,
                    {{utf8("温度 23°C · 湿度 45%"), {20, 12}, 22, ink},
