@@ -3047,17 +3047,18 @@ void keepPercentSigns(Reading& reading, const PageLine& line, std::optional<Line
         const QRect shared = box.intersected(reading.symbols[b].box);
         return box.width() > 0 && shared.width() >= kSharedGlyph * box.width();
     };
+    QString& text = reading.text.string;
+    std::vector<qsizetype> positions = symbolPositions(reading);
+    // From the last symbol back, so that a change leaves the earlier positions alone.
     for (size_t i = reading.symbols.size(); i-- > 1;) {
-        const std::vector<qsizetype> positions = symbolPositions(reading);
         const size_t at = i - 1;
-        const char32_t c = reading.symbols[at].character;
         const char32_t next = reading.symbols[i].character;
-        // Digits before it, so that the glyph ends an amount.
-        if (at == 0 || !QChar::isDigit(c) || !QChar::isDigit(reading.symbols[at - 1].character) ||
-            positions[at] < 0 || positions[i] != positions[at] + 1) {
+        // A digit before it, so that the glyph ends an amount.
+        if (at == 0 || reading.symbols[at].character != U'9' ||
+            !QChar::isDigit(reading.symbols[at - 1].character) || positions[at] < 0 ||
+            positions[i] != positions[at] + 1) {
             continue;
         }
-        QString& text = reading.text.string;
         // Pieces of ink from the digit before to the sign's end: a 9 drawn apart from the sign
         // is one more piece than a 9 read from the sign's own ink.
         const auto pieces = [&] {
@@ -3075,14 +3076,15 @@ void keepPercentSigns(Reading& reading, const PageLine& line, std::optional<Line
             }
             return count;
         };
-        if (c == U'9' && next == U'%' && inside(at, i) && pieces() == 1) {
+        if (next == U'%' && inside(at, i) && pieces() == 1) {
             text.remove(positions[at], 1);
             reading.symbols.erase(reading.symbols.begin() + static_cast<std::ptrdiff_t>(at));
+            positions.erase(positions.begin() + static_cast<std::ptrdiff_t>(at));
             continue;
         }
         const bool last =
             i + 1 == reading.symbols.size() || !QChar::isDigit(reading.symbols[i + 1].character);
-        if (c != U'9' || next != U'6' || !last || !(inside(i, at) || inside(at, i))) {
+        if (next != U'6' || !last || !(inside(i, at) || inside(at, i))) {
             continue;
         }
         if (!glyphs) {
@@ -3096,6 +3098,7 @@ void keepPercentSigns(Reading& reading, const PageLine& line, std::optional<Line
             text.replace(positions[at], 2, QStringLiteral("%"));
             reading.symbols[at] = ReadSymbol{U'%', both};
             reading.symbols.erase(reading.symbols.begin() + static_cast<std::ptrdiff_t>(i));
+            positions.erase(positions.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
 }
@@ -3320,19 +3323,21 @@ void keepLookAlikes(const EngineSettings& settings, Reading& reading, const Read
     // at every place the other model read such a form. Picked at one place of several, it is a
     // small glyph that matches its other form as well as itself or better (夾 at 14 pixels, 0.73
     // against 夹 0.87), and the line would mix the two scripts.
-    const auto inOtherScript = [&](size_t i, char32_t c) {
+    std::vector<bool> crosses(reading.symbols.size());  // the glyphs pick the other form here
+    int otherForms = 0;  // places where the other model read the character in its script
+    int crossing = 0;
+    for (size_t i = 0; i < reading.symbols.size(); ++i) {
         const auto forms = TraditionalVariants::instance().otherScriptForms(
             reading.symbols[i].character, traditional);
-        return std::find(forms.begin(), forms.end(), c) != forms.end();
-    };
-    int otherForms = 0;  // places where the other model read the character in its script
-    int crossing = 0;    // places where the glyphs pick that form
-    for (size_t i = 0; i < reading.symbols.size(); ++i) {
-        otherForms += othersAt[i] && inOtherScript(i, *othersAt[i]) ? 1 : 0;
-        crossing += chosen[i] && inOtherScript(i, *chosen[i]) ? 1 : 0;
+        const auto isForm = [&](const std::optional<char32_t>& c) {
+            return c && std::find(forms.begin(), forms.end(), *c) != forms.end();
+        };
+        otherForms += isForm(othersAt[i]) ? 1 : 0;
+        crosses[i] = isForm(chosen[i]);
+        crossing += crosses[i] ? 1 : 0;
     }
     for (size_t i = 0; i < reading.symbols.size(); ++i) {
-        if (!chosen[i] || (crossing < otherForms && inOtherScript(i, *chosen[i]))) {
+        if (!chosen[i] || (crossing < otherForms && crosses[i])) {
             continue;
         }
         reading.symbols[i].character = *chosen[i];
