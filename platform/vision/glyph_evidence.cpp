@@ -71,9 +71,10 @@ QImage normalised(const QImage& glyph) {
 
 // The column ranges [first, last] of the glyphs in a line of ideographs. Ink columns form runs;
 // an ideograph is one run or a few side by side (a left and a right part), and ideographs
-// advance by about an em, so the runs are grouped into the cells closest to an em's ink.
+// advance by about an em, so the runs are grouped into the cells closest to an em's ink, none of
+// several runs wider than `widest`.
 std::vector<std::pair<int, int>> glyphCells(const QImage& line, const QRect& band, int threshold,
-                                            int em) {
+                                            int em, int widest) {
     std::vector<std::pair<int, int>> runs;
     bool inRun = false;
     for (int x = 0; x < line.width(); ++x) {
@@ -107,7 +108,7 @@ std::vector<std::pair<int, int>> glyphCells(const QImage& line, const QRect& ban
         cost[end] = -1;
         for (size_t first = end; first-- > 0;) {
             const int width = runs[end - 1].second - runs[first].first + 1;
-            if (first + 1 < end && width > em * 6 / 5) {
+            if (first + 1 < end && width > widest) {
                 break;
             }
             const double c = cost[first] + (width - target) * (width - target);
@@ -250,8 +251,11 @@ LineGlyphs::LineGlyphs(QImage line, QPoint origin, double pageScale,
     }
     // The ink of an ideograph spans about nine tenths of its em.
     em_ = qRound(band_.height() / 0.9);
-    cells_ = glyphCells(line_, band_, threshold_, em_);
-    seen_.resize(cells_.size());
+    // An ideograph's ink is no wider than its em; with the mark beside it, a fifth more.
+    alone_.columns = glyphCells(line_, band_, threshold_, em_, em_);
+    alone_.seen.resize(alone_.columns.size());
+    withMarks_.columns = glyphCells(line_, band_, threshold_, em_, em_ * 6 / 5);
+    withMarks_.seen.resize(withMarks_.columns.size());
 }
 
 std::optional<double> LineGlyphs::matchBetween(const GlyphFont& font, char32_t character, int left,
@@ -277,16 +281,17 @@ QImage LineGlyphs::inkIn(const QRect& area) const {
     return ink.width() < 4 || ink.height() < 4 ? QImage() : normalised(line_.copy(ink));
 }
 
-const QImage* LineGlyphs::seen(size_t c) const {
-    if (!seen_[c]) {
-        seen_[c] = inkIn(
-            QRect(QPoint(cells_[c].first, band_.top()), QPoint(cells_[c].second, band_.bottom())));
+const QImage* LineGlyphs::seen(Cells cells, size_t c) const {
+    const CellSet& set = cellSet(cells);
+    if (!set.seen[c]) {
+        set.seen[c] = inkIn(QRect(QPoint(set.columns[c].first, band_.top()),
+                                  QPoint(set.columns[c].second, band_.bottom())));
     }
-    return seen_[c]->isNull() ? nullptr : &*seen_[c];
+    return set.seen[c]->isNull() ? nullptr : &*set.seen[c];
 }
 
 std::optional<double> LineGlyphs::bestMatchNear(const GlyphFont& font, char32_t character,
-                                                int centre) const {
+                                                int centre, Cells cells) const {
     if (!usable()) {
         return std::nullopt;
     }
@@ -296,12 +301,13 @@ std::optional<double> LineGlyphs::bestMatchNear(const GlyphFont& font, char32_t 
     }
     const QImage pattern = normalised(drawn);
     std::optional<double> best;
-    for (size_t c = 0; c < cells_.size(); ++c) {
-        const double cellCentre = (cells_[c].first + cells_[c].second) / 2.0 + origin_.x();
+    const std::vector<std::pair<int, int>>& columns = cellSet(cells).columns;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const double cellCentre = (columns[c].first + columns[c].second) / 2.0 + origin_.x();
         if (std::abs(cellCentre - centre) > 2 * em_) {
             continue;
         }
-        if (const QImage* glyph = seen(c)) {
+        if (const QImage* glyph = seen(cells, c)) {
             best = std::max(best.value_or(-1.0), bestCorrelation(*glyph, pattern));
         }
     }
@@ -417,14 +423,15 @@ std::optional<size_t> bestReadingByGlyphs(const LineGlyphs& line,
                                vote->match.begin());
 }
 
-std::optional<double> weakestGlyphMatch(const LineGlyphs& line, const ScriptReading& reading) {
+std::optional<double> weakestGlyphMatch(const LineGlyphs& line, const ScriptReading& reading,
+                                        LineGlyphs::Cells cells) {
     std::optional<double> weakest;
     for (const ReadSymbol& symbol : reading.symbols) {
         if (!isHan(symbol.character)) {
             continue;
         }
         const auto score =
-            line.bestMatchNear(reading.font, symbol.character, symbol.box.center().x());
+            line.bestMatchNear(reading.font, symbol.character, symbol.box.center().x(), cells);
         if (!score) {
             return std::nullopt;
         }

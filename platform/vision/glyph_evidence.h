@@ -53,10 +53,17 @@ class LineGlyphs {
     // False when the line shows no glyphs to compare.
     bool usable() const { return em_ > 0; }
 
+    // How the line's ink is cut into the glyphs a character is matched against. `alone` cells
+    // are no wider than an ideograph, so a corner bracket or a comma beside one is a cell of its
+    // own. `withMarks` cells take such a mark in with the ideograph beside it: the ideograph then
+    // matches poorly wherever a mark stands next to it, which the models often misread or leave
+    // out (a bracket read as 1 or J, a semicolon between two ideographs not read at all).
+    enum class Cells { alone, withMarks };
+
     // How well `character`, drawn in `font`, matches the best of the glyphs within two ems of
     // `centre` (a page column): the positions the models report drift by a character or more.
-    std::optional<double> bestMatchNear(const GlyphFont& font, char32_t character,
-                                        int centre) const;
+    std::optional<double> bestMatchNear(const GlyphFont& font, char32_t character, int centre,
+                                        Cells cells = Cells::alone) const;
 
     // How well `character`, drawn in `font`, matches the ink between columns `left` and `right`
     // (page columns, both included); nothing when no ink stands there.
@@ -64,7 +71,7 @@ class LineGlyphs {
                                        int right) const;
 
   private:
-    const QImage* seen(size_t cell) const;
+    const QImage* seen(Cells cells, size_t cell) const;
     // The ink inside `area` (in the line's pixels), cropped to itself and normalised for
     // comparison; a null image when there is too little of it.
     QImage inkIn(const QRect& area) const;
@@ -75,8 +82,16 @@ class LineGlyphs {
     int threshold_ = 128;
     QRect band_;
     int em_ = 0;
-    std::vector<std::pair<int, int>> cells_;
-    mutable std::vector<std::optional<QImage>> seen_;
+    struct CellSet {
+        std::vector<std::pair<int, int>> columns;
+        mutable std::vector<std::optional<QImage>> seen;
+    };
+    const CellSet& cellSet(Cells cells) const {
+        return cells == Cells::alone ? alone_ : withMarks_;
+    }
+
+    CellSet alone_;
+    CellSet withMarks_;
 };
 
 // How well each reading's Han characters match the glyphs where the readings differ: the sum of
@@ -115,9 +130,10 @@ std::vector<bool> hanOnlyIn(const std::vector<ReadSymbol>& reading,
 std::optional<size_t> bestReadingByGlyphs(const LineGlyphs& line,
                                           const std::vector<ScriptReading>& readings);
 
-// The weakest match between a Han character of `reading` and the glyphs where it stands: when
-// even that is good, every character was read in the script of the reading's font. Nothing when
-// the reading has no Han character or the glyphs cannot be compared.
-std::optional<double> weakestGlyphMatch(const LineGlyphs& line, const ScriptReading& reading);
+// The weakest match between a Han character of `reading` and the glyphs where it stands, each
+// cut in `cells`: when even that is good, every character was read in the script of the
+// reading's font. Nothing when the reading has no Han character or the glyphs cannot be compared.
+std::optional<double> weakestGlyphMatch(const LineGlyphs& line, const ScriptReading& reading,
+                                        LineGlyphs::Cells cells = LineGlyphs::Cells::alone);
 
 }  // namespace kavro::vision::detail

@@ -974,7 +974,10 @@ bool plainlyAsRead(const EngineSettings& settings, const PageLine& line) {
     }
     const LineGlyphs glyphs(line.crop, QPoint(0, 0), line.scale);
     const QString& model = settings.models[static_cast<qsizetype>(reading.model)];
-    const auto weakest = weakestGlyphMatch(glyphs, {reading.symbols, fontOf(model)});
+    // A mark beside an ideograph keeps the line from being plain: the other model's reading
+    // often has the mark the first misread or left out.
+    constexpr auto cells = LineGlyphs::Cells::withMarks;
+    const auto weakest = weakestGlyphMatch(glyphs, {reading.symbols, fontOf(model)}, cells);
     if (!weakest || *weakest < kPlainGlyphMatch) {
         return false;
     }
@@ -989,9 +992,9 @@ bool plainlyAsRead(const EngineSettings& settings, const PageLine& line) {
             continue;
         }
         const int centre = symbol.box.center().x();
-        const auto asRead = glyphs.bestMatchNear(fontOf(model), symbol.character, centre);
+        const auto asRead = glyphs.bestMatchNear(fontOf(model), symbol.character, centre, cells);
         for (const char32_t form : forms) {
-            const auto asForm = glyphs.bestMatchNear(other, form, centre);
+            const auto asForm = glyphs.bestMatchNear(other, form, centre, cells);
             if (!asRead || (asForm && *asForm >= *asRead)) {
                 return false;
             }

@@ -715,6 +715,11 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
                     {utf8("总计：¥70,000"), {20, 52}, 17, QColor(0xe8, 0xe8, 0xea), {}, {}, {},
                      true}}),
          {utf8("总计：¥36,500"), utf8("总计：¥70,000")}},
+        {"Traditional labels in corner brackets, small and bold on a dark page: a bracket is "
+         "no part of the ideograph beside it",
+         QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA
+                               "/traditional-bold-labels-in-corner-brackets.png")),
+         {utf8("「關於本機」"), utf8("「關於本機」")}},
         {"corner brackets around a short label, not square ones",
          drawScene({420, 50}, Qt::white, {{utf8("「显示更多」"), {20, 14}, 16, ink, tc}}),
          {utf8("「显示更多」")}},
