@@ -350,12 +350,22 @@ std::optional<GlyphVote> compareReadingsByGlyphs(const LineGlyphs& line,
             centre += symbol->box.center().x();
         }
         centre /= static_cast<double>(tuple.size());
+        // Each candidate is drawn in every reading's face as well, and gets its best: a page
+        // draws both scripts in one face, and the faces draw a character's details apart (the
+        // strokes of 辶 in 週), which would count against the character drawn in the other.
         std::vector<double> scores;
         for (size_t r = 0; r < readings.size(); ++r) {
-            const auto score =
-                line.bestMatchNear(readings[r].font, tuple[r]->character, qRound(centre));
+            auto score = line.bestMatchNear(readings[r].font, tuple[r]->character, qRound(centre));
             if (!score) {
                 break;
+            }
+            for (size_t f = 0; f < readings.size(); ++f) {
+                if (f == r) {
+                    continue;
+                }
+                const auto inFace =
+                    line.bestMatchNear(readings[f].font, tuple[r]->character, qRound(centre));
+                score = std::max(*score, inFace.value_or(-1.0));
             }
             scores.push_back(*score);
         }

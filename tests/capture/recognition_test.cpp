@@ -720,6 +720,9 @@ TEST(TextRecognitionTest, ReadsTheScreensPeopleShare) {
          QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA
                                "/traditional-bold-labels-in-corner-brackets.png")),
          {utf8("「關於本機」"), utf8("「關於本機」")}},
+        {"a Traditional line whose one differing character the other model misread (遇 for 週)",
+         QImage(QStringLiteral(KAVRO_CAPTURE_TEST_DATA "/traditional-line-one-misread-character.png")),
+         {utf8("最近使用的文件"), utf8("健身房週三晚上人")}},
         {"corner brackets around a short label, not square ones",
          drawScene({420, 50}, Qt::white, {{utf8("「显示更多」"), {20, 14}, 16, ink, tc}}),
          {utf8("「显示更多」")}},
